@@ -1,0 +1,26 @@
+#include "datafiles/extended.h"
+
+#include "datafiles/run_frame.h"
+
+// Each helper is a real call so that a stop is located at its caller.
+
+DATAFILES_REAL_CALL double StoreDouble(Extended value) {
+  if (IsNotANumber(value))
+    ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
+  double stored = static_cast<double>(value);
+  if (__builtin_isinf(stored) && !IsInfinite(value))
+    ErrorStop(kFloatOverflow, CodeLocation(__builtin_return_address(0)));
+  return stored;
+}
+
+DATAFILES_REAL_CALL Extended CheckedProduct(Extended a, Extended b) {
+  Extended product = a * b;
+  if (IsInfinite(product) && !IsInfinite(a) && !IsInfinite(b))
+    ErrorStop(kFloatOverflow, CodeLocation(__builtin_return_address(0)));
+  return product;
+}
+
+DATAFILES_REAL_CALL void CheckValid(Extended value) {
+  if (IsNotANumber(value))
+    ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
+}

@@ -1,0 +1,293 @@
+#include "datafiles/run_frame.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+int32_t exitStatus = 0;
+uint32_t errorLocation = 0;
+bool ReportToConsole = false;
+thread_local int32_t pendingIoError = 0;
+char kErrorTemplate[kErrorTextLength + 1] = "Runtime error     at 00000000";
+
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+
+namespace {
+
+constexpr char kInitialErrorText[] = "Runtime error     at 00000000";
+constexpr int kNumberUnitsPosition = 16;
+constexpr int kLocationLastPosition = 28;
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kMessageCaption[] = "Error";
+
+// The fault codes of the error table.
+constexpr uint32_t kAccessViolation = 0xC0000005;
+constexpr uint32_t kArrayBoundsExceeded = 0xC000008C;
+constexpr uint32_t kFloatDenormalOperand = 0xC000008D;
+constexpr uint32_t kFloatDivideByZero = 0xC000008E;
+constexpr uint32_t kFloatInexactResult = 0xC000008F;
+constexpr uint32_t kFloatInvalidOperation = 0xC0000090;
+constexpr uint32_t kFloatOverflow = 0xC0000091;
+constexpr uint32_t kFloatStackCheck = 0xC0000092;
+constexpr uint32_t kFloatUnderflow = 0xC0000093;
+constexpr uint32_t kIntegerDivideByZero = 0xC0000094;
+constexpr uint32_t kIntegerOverflow = 0xC0000095;
+constexpr uint32_t kPrivilegedInstruction = 0xC0000096;
+constexpr uint32_t kStackOverflow = 0xC00000FD;
+constexpr uint32_t kControlCExit = 0xC000013A;
+constexpr uint32_t kIllegalInstruction = 0xC000001D;  // not in the table
+
+struct FaultMapping {
+  uint32_t faultCode;
+  int32_t errorNumber;
+};
+
+constexpr FaultMapping kFaultTable[] = {
+    {kAccessViolation, 216},       {kArrayBoundsExceeded, 201},
+    {kFloatDenormalOperand, 206},  {kFloatDivideByZero, 200},
+    {kFloatInexactResult, 207},    {kFloatInvalidOperation, 207},
+    {kFloatOverflow, 205},         {kFloatStackCheck, 207},
+    {kFloatUnderflow, 206},        {kIntegerDivideByZero, 200},
+    {kIntegerOverflow, 215},       {kPrivilegedInstruction, 218},
+    {kStackOverflow, 202},         {kControlCExit, 217},
+};
+
+constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGINT};
+
+// A location for a fault outside the image (in the vDSO, say): the signal
+// number in the top byte, so it can never be mistaken for an offset.
+constexpr uint32_t kOutsideImageLocation = 0xFF000000;
+
+// Faults are handled on a stack of their own so that a stack overflow
+// can still be reported.
+constexpr size_t kFaultStackSize = 64 * 1024;
+alignas(16) char faultStack[kFaultStackSize];
+
+// A segmentation fault this close to the stack pointer is taken as the
+// stack running into its guard.
+constexpr uintptr_t kStackGuardReach = 1024 * 1024;
+
+volatile sig_atomic_t stoppingInFaultHandler = 0;
+
+// Subsystem start steps, each paired with a finish step.
+struct RunStep {
+  void (*start)();
+  void (*finish)();
+};
+
+void MakeStandardDescriptorsOpen() {
+  // A data file must never become descriptor 1 and receive a message.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1) {
+      int opened = open("/dev/null", O_RDWR);
+      if (opened != fd && opened >= 0) close(opened);
+    }
+  }
+}
+
+void IgnoreWriteSignals() {
+  // A closed pipe or a file-size limit becomes an error number (32, 27).
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+void StartDataFiles() {
+  MakeStandardDescriptorsOpen();
+  IgnoreWriteSignals();
+  InitFloatingPoint();
+}
+
+// Data files are the main block's own business: nothing is flushed here.
+constexpr RunStep kRunSteps[] = {{StartDataFiles, nullptr}};
+int begunSteps = 0;
+
+void RegisterFaultHandler() {
+  stack_t alternate{};
+  alternate.ss_sp = faultStack;
+  alternate.ss_size = kFaultStackSize;
+  sigaltstack(&alternate, nullptr);
+
+  struct sigaction action {};
+  action.sa_sigaction = FaultHandler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigfillset(&action.sa_mask);
+  for (int sig : kHandledSignals) sigaction(sig, &action, nullptr);
+}
+
+void WithdrawFaultHandler() {
+  for (int sig : kHandledSignals) signal(sig, SIG_DFL);
+}
+
+bool InsideImage(uintptr_t address) {
+  return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
+         address < reinterpret_cast<uintptr_t>(etext);
+}
+
+bool IsStackOverflow(uintptr_t faultAddress, uintptr_t stackPointer) {
+  uintptr_t distance = faultAddress > stackPointer ? faultAddress - stackPointer
+                                                   : stackPointer - faultAddress;
+  return distance < kStackGuardReach;
+}
+
+uint32_t FaultCodeOfSignal(int sig, const siginfo_t& info, uintptr_t stackPointer) {
+  switch (sig) {
+    case SIGSEGV:
+      return IsStackOverflow(reinterpret_cast<uintptr_t>(info.si_addr), stackPointer)
+                 ? kStackOverflow
+                 : kAccessViolation;
+    case SIGBUS:
+      return kAccessViolation;
+    case SIGILL:
+      return info.si_code == ILL_PRVOPC ? kPrivilegedInstruction : kIllegalInstruction;
+    case SIGINT:
+      return kControlCExit;
+    case SIGFPE:
+      switch (info.si_code) {
+        case FPE_INTDIV: return kIntegerDivideByZero;
+        case FPE_INTOVF: return kIntegerOverflow;
+        case FPE_FLTDIV: return kFloatDivideByZero;
+        case FPE_FLTOVF: return kFloatOverflow;
+        case FPE_FLTUND: return kFloatUnderflow;
+        case FPE_FLTRES: return kFloatInexactResult;
+        case FPE_FLTINV: return kFloatInvalidOperation;
+        case FPE_FLTSUB: return kArrayBoundsExceeded;
+        default: return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+[[noreturn]] void EndProcess(int status) {
+  if (stoppingInFaultHandler) _exit(status);
+  exit(status);
+}
+
+void WriteAll(int fd, const char* bytes, size_t count) {
+  // Failures while reporting are ignored; the run ends all the same.
+  while (count > 0) {
+    ssize_t written = write(fd, bytes, count);
+    if (written <= 0) return;
+    bytes += written;
+    count -= static_cast<size_t>(written);
+  }
+}
+
+void ReportOnStandardError() {
+  static constexpr char kPrefix[] = "Error: ";
+  WriteAll(2, kPrefix, sizeof kPrefix - 1);
+  WriteAll(2, kErrorTemplate, kErrorTextLength);
+  WriteAll(2, "\n", 1);
+}
+
+}  // namespace
+
+void InitFloatingPoint() {
+  // Precision and rounding from the control word; all six exception masks
+  // set, since faults are found from the values.
+  constexpr uint16_t kAllExceptionsMasked = 0x3F;
+  uint16_t word = static_cast<uint16_t>((kFloatControlWord & ~0x3F) | kAllExceptionsMasked);
+  asm volatile("fninit\n\tfldcw %0" : : "m"(word));
+}
+
+void StartRun() {
+  RegisterFaultHandler();
+  for (const RunStep& step : kRunSteps) {
+    ++begunSteps;  // a step that fails still counts as begun
+    if (step.start != nullptr) step.start();
+  }
+}
+
+int32_t IoErrorNumber(int32_t pending) {
+  int32_t number = pending & 0xFF;
+  // A non-zero multiple of 256 would read as success.
+  return number == 0 ? kUnknownFault : number;
+}
+
+uint32_t CodeLocation(const void* address) {
+  uintptr_t offset = reinterpret_cast<uintptr_t>(address) -
+                     reinterpret_cast<uintptr_t>(__executable_start);
+  uint32_t location = static_cast<uint32_t>(offset);
+  return location != 0 ? location : 1;
+}
+
+void IoCheck() {
+  if (pendingIoError == 0) return;
+  ErrorStop(IoErrorNumber(pendingIoError), CodeLocation(__builtin_return_address(0)));
+}
+
+void ErrorStop(int32_t number, uint32_t location) {
+  errorLocation = location;
+  exitStatus = number;
+  FinishRun();
+}
+
+void ErrorStopAtCaller(int32_t number) {
+  ErrorStop(number, CodeLocation(__builtin_return_address(0)));
+}
+
+void FinishRun() {
+  if (errorLocation != 0) {
+    BuildErrorText();
+    ShowErrorText();
+    errorLocation = 0;
+  }
+  while (begunSteps > 0) {
+    --begunSteps;  // a finish step that fails is never run again
+    const RunStep& step = kRunSteps[begunSteps];
+    if (step.finish != nullptr) step.finish();
+  }
+  WithdrawFaultHandler();
+  EndProcess(exitStatus);
+}
+
+int32_t MapFaultToError(uint32_t faultCode) {
+  for (const FaultMapping& mapping : kFaultTable)
+    if (mapping.faultCode == faultCode) return mapping.errorNumber;
+  return kUnknownFault;
+}
+
+void FaultHandler(int sig, siginfo_t* info, void* context) {
+  stoppingInFaultHandler = 1;
+  InitFloatingPoint();
+  const mcontext_t& machine = static_cast<ucontext_t*>(context)->uc_mcontext;
+  uintptr_t instruction = static_cast<uintptr_t>(machine.gregs[REG_RIP]);
+  uintptr_t stackPointer = static_cast<uintptr_t>(machine.gregs[REG_RSP]);
+  int32_t number = MapFaultToError(FaultCodeOfSignal(sig, *info, stackPointer));
+  uint32_t location = InsideImage(instruction)
+                          ? CodeLocation(reinterpret_cast<const void*>(instruction))
+                          : kOutsideImageLocation | static_cast<uint32_t>(sig);
+  ErrorStop(number, location);
+}
+
+void BuildErrorText() {
+  memcpy(kErrorTemplate, kInitialErrorText, sizeof kInitialErrorText);
+  uint32_t value = static_cast<uint32_t>(exitStatus);
+  int position = kNumberUnitsPosition;
+  do {
+    kErrorTemplate[position--] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  uint32_t location = errorLocation;
+  position = kLocationLastPosition;
+  do {
+    kErrorTemplate[position--] = kHexDigits[location % 16];
+    location /= 16;
+  } while (location != 0);
+}
+
+void ShowErrorText() {
+  if (ReportToConsole) {
+    WriteAll(1, kErrorTemplate, kErrorTextLength + 1);
+    WriteAll(1, "\r\n", 2);
+    return;
+  }
+  if (!ShowMessageBox(kMessageCaption, kErrorTemplate)) ReportOnStandardError();
+}
+
+__attribute__((weak)) bool ShowMessageBox(const char*, const char*) { return false; }

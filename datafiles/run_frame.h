@@ -1,0 +1,82 @@
+// The frame around every run: start-up, the check after each file
+// statement, the numbered error stop with its message, and the exit.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+// Where a function must stay a real call so that its return address
+// identifies the statement that called it.
+#define DATAFILES_REAL_CALL __attribute__((noinline))
+
+// The process exit status; an error stop sets it to the error number.
+extern int32_t exitStatus;
+// Where the error stop was raised; non-zero while a message is due.
+extern uint32_t errorLocation;
+// Set by the console builds before StartRun: report on standard output
+// rather than in a message box.
+extern bool ReportToConsole;
+// Number of the last failed file operation, 0 when none.
+extern thread_local int32_t pendingIoError;
+
+// "Runtime error     at 00000000" and a zero byte; the number and the
+// location are filled in place.
+constexpr int kErrorTextLength = 29;
+extern char kErrorTemplate[kErrorTextLength + 1];
+
+// x87 control word: 64-bit significand, round to nearest, invalid
+// operation, division by zero and overflow stop the run. The unit itself
+// runs with every exception masked; those three are detected from the
+// values (see extended.h), which is reliable where x87 traps are not.
+constexpr uint16_t kFloatControlWord = 0x1332;
+
+// Error numbers raised by the frame itself rather than by the platform.
+constexpr int32_t kRangeError = 201;
+constexpr int32_t kFloatOverflow = 205;
+constexpr int32_t kInvalidOperation = 207;
+constexpr int32_t kUnknownFault = 255;
+
+// The start-up; the first action of every main block (after the console
+// builds have set ReportToConsole).
+void StartRun();
+
+// Returns only when no file error is pending; otherwise stops the run at
+// the statement that called it.
+DATAFILES_REAL_CALL void IoCheck();
+
+// Records number and location and ends the run through FinishRun.
+[[noreturn]] void ErrorStop(int32_t number, uint32_t location);
+
+// Stops the run with number, located at the statement that called it.
+[[noreturn]] DATAFILES_REAL_CALL void ErrorStopAtCaller(int32_t number);
+
+// The end of every run: the message if one is due, the finish steps,
+// then the process ends with exitStatus.
+[[noreturn]] void FinishRun();
+
+// Platform fault handler; turns a fault into an error stop.
+void FaultHandler(int signal, siginfo_t* info, void* context);
+
+// Fault code (in the 32-bit codes the error table is written in) to
+// error number; 255 for any code not in the table.
+int32_t MapFaultToError(uint32_t faultCode);
+
+// Resets the floating-point unit and loads the run's control word.
+void InitFloatingPoint();
+
+// Fills exitStatus and errorLocation into kErrorTemplate.
+void BuildErrorText();
+
+// Delivers kErrorTemplate on standard output or in a message box.
+void ShowErrorText();
+
+// A code address as an identifying location: its offset in the image.
+uint32_t CodeLocation(const void* address);
+
+// The number an IoCheck stops with for a pending error: its low eight
+// bits, except that a failure never reports 0.
+int32_t IoErrorNumber(int32_t pending);
+
+// Shows a modal box with one OK button; false when none can be shown.
+// The windowed build links a real one over the default.
+bool ShowMessageBox(const char* caption, const char* text);
