@@ -1,0 +1,205 @@
+// pelvane2 end to end: verdicts, error stops and the files they leave.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/program_harness.h"
+
+namespace {
+
+const std::string kProgram = PELVANE2_PATH;
+constexpr char kInput[] = "input1.txt";
+constexpr char kResult[] = "output1.txt";
+
+using Points = std::vector<std::pair<double, double>>;
+
+std::string PointFile(const Points& points) {
+  std::ostringstream text;
+  text.precision(17);
+  text << points.size() << "\n";
+  for (auto [x, y] : points) text << x << " " << y << "\n";
+  return text.str();
+}
+
+ResultRun RunOn(const std::string& input) { return RunOnInput(kProgram, kInput, input, kResult); }
+
+struct VerdictCase {
+  const char* name;
+  Points vertices;
+  const char* verdict;
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class VerdictTest : public testing::TestWithParam<VerdictCase> {};
+
+TEST_P(VerdictTest, WritesTheVerdictLine) {
+  ResultRun run = RunOn(PointFile(GetParam().vertices));
+  EXPECT_EQ(run.outcome.exitStatus, 0);
+  EXPECT_EQ(run.outcome.standardOutput, "");
+  EXPECT_EQ(run.outcome.standardError, "");
+  EXPECT_EQ(run.result, std::string(GetParam().verdict) + "\r\n");
+}
+
+// A star visiting the corners of a convex pentagon in the order 1 3 5 2 4.
+Points Star(bool clockwise) {
+  Points corners = {{10, 0}, {3, 9.5}, {-8, 5.8}, {-8, -5.8}, {3, -9.5}};
+  Points star;
+  for (int k : {0, 2, 4, 1, 3}) star.push_back(corners[k]);
+  if (clockwise) std::reverse(star.begin(), star.end());
+  return star;
+}
+
+const VerdictCase kVerdicts[] = {
+    {"Empty", {}, "yes"},
+    {"OneVertex", {{3, 4}}, "yes"},
+    {"TwoVertices", {{0.1, 0.7}, {5.3, -2.9}}, "yes"},
+    {"AllEqual", {{2, 2}, {2, 2}, {2, 2}}, "yes"},
+    {"OnOneLine", {{0, 0}, {1, 0}, {2, 0}}, "yes"},
+    {"OnADiagonal", {{0, 0}, {1, 1}, {3, 3}}, "yes"},
+    {"SquareCounterClockwise", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, "yes"},
+    {"SquareClockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, "yes"},
+    {"StraightVertexCounterClockwise", {{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}, "yes"},
+    {"StraightVertexClockwise", {{0, 0}, {0, 2}, {2, 2}, {2, 0}, {1, 0}}, "no"},
+    {"RepeatedFirstCounterClockwise", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, "yes"},
+    {"RepeatedFirstClockwise", {{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}, "no"},
+    {"Dent", {{0, 0}, {2, 0}, {1, 1}, {2, 2}, {0, 2}}, "no"},
+    {"StarCounterClockwise", Star(false), "yes"},
+    {"StarClockwise", Star(true), "yes"},
+    {"SquareTwice", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}, {0, 1}}, "yes"},
+    {"TinyTurnsUnderflowToZero", {{0, 0}, {1e-200, 0}, {1e-200, 1e-200}}, "yes"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Polygons, VerdictTest, testing::ValuesIn(kVerdicts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pelvane2, CountsAndFileShapes) {
+  EXPECT_EQ(RunOn("").result, std::string("yes\r\n"));
+  EXPECT_EQ(RunOn("-3\n0 0\n").result, std::string("yes\r\n"));
+  // Three vertices announced, one given: the others are (0,0).
+  EXPECT_EQ(RunOn("3\n0 0\n").result, std::string("yes\r\n"));
+  EXPECT_EQ(RunOn("4\r\n0 0\r\n1 0\r\n1 1\r\n0 1").result, std::string("yes\r\n"));
+}
+
+TEST(Pelvane2, NinetyNineVerticesFitAndAHundredAreARangeError) {
+  Points circle;
+  for (int i = 0; i < 99; ++i)
+    circle.push_back({std::cos(i * 2 * M_PI / 99), std::sin(i * 2 * M_PI / 99)});
+  ResultRun fits = RunOn(PointFile(circle));
+  EXPECT_EQ(fits.outcome.exitStatus, 0);
+  EXPECT_EQ(fits.result, std::string("yes\r\n"));
+
+  circle.push_back({0, 0});
+  ResultRun tooMany = RunOn(PointFile(circle));
+  EXPECT_EQ(tooMany.outcome.exitStatus, 201);
+  EXPECT_TRUE(IsConsoleReport(tooMany.outcome.standardOutput, 201));
+  EXPECT_EQ(tooMany.result, std::nullopt);
+}
+
+struct StopCase {
+  const char* name;
+  std::string input;
+  int number;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class StopTest : public testing::TestWithParam<StopCase> {};
+
+// Every stop comes before the result file is created: an old one is kept.
+TEST_P(StopTest, ReportsTheNumberAndKeepsAnOldResult) {
+  Sandbox sandbox;
+  sandbox.Write(kInput, GetParam().input);
+  sandbox.Write(kResult, "old result");
+  ProgramOutcome outcome = sandbox.Run(kProgram);
+  EXPECT_EQ(outcome.exitStatus, GetParam().number);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, GetParam().number))
+      << outcome.standardOutput;
+  EXPECT_EQ(outcome.standardError, "");
+  EXPECT_EQ(sandbox.Read(kResult), std::string("old result"));
+}
+
+const StopCase kStops[] = {
+    {"CountWithPoint", "3.0\n", 106},
+    {"CountWithExponent", "3e0\n", 106},
+    {"CountOutOfRange", "2147483648\n", 106},
+    {"CommaInPoint", "1\n1.5,2.5\n", 106},
+    {"MalformedY", "1\n1 1e\n", 106},
+    {"CoordinateBeyondDouble", "1\n1e309 0\n", 205},
+    {"ScalingBeyondExtended", "1\n0 1e5000\n", 205},
+    {"TurnBeyondDouble", "3\n0 0\n1e200 0\n1e200 1e200\n", 205},
+    {"EdgeBeyondDouble", "2\n-1e308 0\n1e308 0\n", 205},
+    {"InfiniteCoordinate", "2\n1e5120 0\n0 0\n", 207},
+    {"InfiniteSingleVertex", "1\n1e5120 0\n", 207},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, StopTest, testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pelvane2, MissingInputStopsWith2) {
+  Sandbox sandbox;
+  ProgramOutcome outcome = sandbox.Run(kProgram);
+  EXPECT_EQ(outcome.exitStatus, 2);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 2));
+  EXPECT_FALSE(sandbox.Exists(kResult));
+}
+
+TEST(Pelvane2, InputThatIsADirectoryStopsWith21) {
+  Sandbox sandbox;
+  ASSERT_EQ(mkdir(sandbox.Path(kInput).c_str(), 0755), 0);
+  ProgramOutcome outcome = sandbox.Run(kProgram);
+  EXPECT_EQ(outcome.exitStatus, 21);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 21));
+  EXPECT_FALSE(sandbox.Exists(kResult));
+}
+
+TEST(Pelvane2, ResultPathThatIsADirectoryStopsWith21) {
+  Sandbox sandbox;
+  sandbox.Write(kInput, "0\n");
+  ASSERT_EQ(mkdir(sandbox.Path(kResult).c_str(), 0755), 0);
+  ProgramOutcome outcome = sandbox.Run(kProgram);
+  EXPECT_EQ(outcome.exitStatus, 21);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 21));
+}
+
+TEST(Pelvane2, AFullDeviceFailsAtTheVerdictLine) {
+  Sandbox sandbox;
+  sandbox.Write(kInput, "0\n");
+  ASSERT_EQ(symlink("/dev/full", sandbox.Path(kResult).c_str()), 0);
+  ProgramOutcome outcome = sandbox.Run(kProgram);
+  EXPECT_EQ(outcome.exitStatus, 28);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 28));
+}
+
+std::string LocationOf(const std::string& input) {
+  return RunOn(input).outcome.standardOutput.substr(21, 8);
+}
+
+TEST(Pelvane2, LocationsTellStatementsApartAndRepeat) {
+  std::vector<std::string> locations = {
+      LocationOf("x\n"),                        // the count line
+      LocationOf("1\nx 0\n"),                   // a point line
+      LocationOf("1\n1e309 0\n"),               // storing x
+      LocationOf("1\n0 1e309\n"),               // storing y
+      LocationOf("1\n1e5000 0\n"),              // scaling
+      LocationOf("2\n-1e308 0\n1e308 0\n"),     // an edge
+      LocationOf("3\n0 0\n1e200 0\n1e200 1e200\n"),  // a turn
+  };
+  {
+    Sandbox sandbox;
+    locations.push_back(sandbox.Run(kProgram).standardOutput.substr(21, 8));  // the open
+  }
+  for (size_t i = 0; i < locations.size(); ++i)
+    for (size_t j = i + 1; j < locations.size(); ++j)
+      EXPECT_NE(locations[i], locations[j]) << i << " and " << j;
+  EXPECT_EQ(LocationOf("x\n"), locations[0]);
+  EXPECT_EQ(LocationOf("1\n1e5000 0\n"), locations[4]);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// Number reading: the integer and real conversions and the token reader.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "datafiles/number_text.h"
+#include "datafiles/token_reader.h"
+
+namespace {
+
+uint64_t BitsOf(double value) {
+  uint64_t bits;
+  memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+struct IntegerCase {
+  const char* text;
+  bool accepted;
+  int32_t value;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class IntegerFromTextTest : public testing::TestWithParam<IntegerCase> {};
+
+TEST_P(IntegerFromTextTest, ConvertsOrRejects) {
+  const IntegerCase& c = GetParam();
+  int32_t value = 12345;
+  EXPECT_EQ(IntegerFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted)
+      << c.text;
+  if (c.accepted) {
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, IntegerFromTextTest,
+    testing::Values(
+        IntegerCase{"0", true, 0}, IntegerCase{"007", true, 7}, IntegerCase{"+12", true, 12},
+        IntegerCase{"-12", true, -12}, IntegerCase{"$1F", true, 31},
+        IntegerCase{"x1F", true, 31}, IntegerCase{"X1f", true, 31},
+        IntegerCase{"0x1F", true, 31}, IntegerCase{"0X1f", true, 31},
+        IntegerCase{"-$1", true, -1}, IntegerCase{"$FFFFFFFF", true, -1},
+        IntegerCase{"$80000000", true, INT32_MIN}, IntegerCase{"-$FFFFFFFF", true, 1},
+        IntegerCase{"$0000000001F", true, 31},
+        // Limits: exactly the 32-bit signed range in decimal, 2^32 - 1 in hex.
+        IntegerCase{"2147483647", true, INT32_MAX}, IntegerCase{"-2147483648", true, INT32_MIN},
+        IntegerCase{"2147483648", false, 0}, IntegerCase{"-2147483649", false, 0},
+        IntegerCase{"21474836470", false, 0}, IntegerCase{"$100000000", false, 0},
+        IntegerCase{"  42", true, 42},
+        // Everything else is rejected.
+        IntegerCase{"", false, 0}, IntegerCase{"+", false, 0}, IntegerCase{"-", false, 0},
+        IntegerCase{"$", false, 0}, IntegerCase{"0x", false, 0}, IntegerCase{"-x", false, 0},
+        IntegerCase{"+-1", false, 0}, IntegerCase{"--1", false, 0},
+        IntegerCase{"3.0", false, 0}, IntegerCase{"3e0", false, 0}, IntegerCase{"1-", false, 0},
+        IntegerCase{"12a", false, 0}, IntegerCase{"$1G", false, 0},
+        IntegerCase{"0x1.0", false, 0}, IntegerCase{"1 2", false, 0}));
+
+struct RealCase {
+  const char* text;
+  bool accepted;
+  double value;  // compared by bit pattern, so the sign of zero counts
+};
+
+void PrintTo(const RealCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class RealFromTextTest : public testing::TestWithParam<RealCase> {};
+
+TEST_P(RealFromTextTest, ConvertsOrRejects) {
+  const RealCase& c = GetParam();
+  Extended value = 99.0L;
+  EXPECT_EQ(RealFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted)
+      << c.text;
+  if (c.accepted) {
+    EXPECT_EQ(BitsOf(static_cast<double>(value)), BitsOf(c.value)) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RealFromTextTest,
+    testing::Values(
+        RealCase{"1", true, 1.0}, RealCase{"-1.5", true, -1.5}, RealCase{"+2.25", true, 2.25},
+        RealCase{".", true, 0.0}, RealCase{"-0", true, -0.0}, RealCase{"-.", true, -0.0},
+        RealCase{"5.", true, 5.0}, RealCase{".5", true, 0.5}, RealCase{"e5", true, 0.0},
+        RealCase{"E5", true, 0.0}, RealCase{".e5", true, 0.0}, RealCase{"-e5", true, -0.0},
+        RealCase{"1.5e3", true, 1500.0}, RealCase{"15E+2", true, 1500.0},
+        RealCase{"25e-2", true, 0.25}, RealCase{"1e0000000000000000000002", true, 100.0},
+        // Exponents of ten or more significant digits saturate.
+        RealCase{"1e1000000000", true, HUGE_VAL}, RealCase{"-1e99999999999", true, -HUGE_VAL},
+        RealCase{"1e-99999999999", true, 0.0}, RealCase{"-1e-1000000000", true, -0.0},
+        RealCase{"0e5120", true, HUGE_VAL},
+        RealCase{"1e", false, 0}, RealCase{"1e+", false, 0}, RealCase{"-", false, 0},
+        RealCase{"+", false, 0}, RealCase{"1,5", false, 0}, RealCase{"0x10", false, 0},
+        RealCase{"$10", false, 0}, RealCase{"1.2.3", false, 0}, RealCase{"1e5.5", false, 0},
+        RealCase{"1e5e5", false, 0}, RealCase{"--1", false, 0}, RealCase{"1-", false, 0},
+        RealCase{"inf", false, 0}, RealCase{"nan", false, 0}));
+
+// Stored doubles, as the reading rounds them: the steps are followed, so
+// the result is not always the double nearest to the text.
+double Stored(const char* text) {
+  Extended value;
+  EXPECT_TRUE(RealFromText(text, static_cast<int>(strlen(text)), value)) << text;
+  return static_cast<double>(value);
+}
+
+TEST(RealFromText, MayMissTheNearestDoubleByOne) {
+  EXPECT_EQ(BitsOf(Stored("1e126")), BitsOf(0x1.7a2ecc414a040p+418));
+  EXPECT_EQ(BitsOf(0x1.7a2ecc414a03fp+418), BitsOf(strtod("1e126", nullptr)));
+  double nearest = strtod("94.5323918e-208", nullptr);
+  EXPECT_EQ(BitsOf(Stored("94.5323918e-208")), BitsOf(std::nextafter(nearest, 0.0)));
+}
+
+TEST(RealFromText, GivesTheNearestDoubleForCommonValues) {
+  for (const char* text : {"0.1", "1e23", "1e300", "123456.789", "2.675"})
+    EXPECT_EQ(BitsOf(Stored(text)), BitsOf(strtod(text, nullptr))) << text;
+}
+
+TEST(RealFromText, RangeEnds) {
+  EXPECT_TRUE(std::isfinite(Stored("1e308")));
+  EXPECT_EQ(BitsOf(Stored("1e5120")), BitsOf(HUGE_VAL));
+  EXPECT_EQ(BitsOf(Stored("1e-400")), BitsOf(0.0));
+  EXPECT_EQ(BitsOf(Stored("1e-5000")), BitsOf(0.0));
+  EXPECT_GT(Stored("4e-320"), 0.0);  // subnormal, no fault
+}
+
+TEST(RealFromTextDeathTest, ScalingBeyondTheExtendedRangeStopsWith205) {
+  Extended value;
+  EXPECT_EXIT(RealFromText("1e5000", 6, value), testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(RealFromText("1e4933", 6, value), testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(ScaleByPowerOfTen(3.0L, 5119), testing::ExitedWithCode(205), "");
+}
+
+TEST(ScaleByPowerOfTen, Limits) {
+  EXPECT_EQ(ScaleByPowerOfTen(7.0L, 0), 7.0L);
+  EXPECT_EQ(ScaleByPowerOfTen(3.0L, 5120), __builtin_infl());
+  EXPECT_EQ(ScaleByPowerOfTen(0.0L, 5120), __builtin_infl());
+  EXPECT_EQ(ScaleByPowerOfTen(3.0L, -5120), 0.0L);
+  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 27), 1e27L);  // exact
+}
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+struct TokenReader {
+  std::string bytes;
+  MemoryBytes source;
+  explicit TokenReader(std::string text) : bytes(std::move(text)) {
+    source = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
+  }
+};
+
+class TokenTest : public testing::Test {
+ protected:
+  void SetUp() override { pendingIoError = 0; }
+};
+
+TEST_F(TokenTest, IntegerTokenStopsAt32Bytes) {
+  TokenReader reader(Repeat('0', 34) + "7\n");
+  EXPECT_EQ(ReadIntegerTokenFrom(reader.source), 0);
+  EXPECT_EQ(reader.source.position, 32u);
+  EXPECT_EQ(ReadIntegerTokenFrom(reader.source), 7);  // the rest is a token of its own
+  EXPECT_EQ(pendingIoError, 0);
+}
+
+TEST_F(TokenTest, RealTokenStopsAt64Bytes) {
+  TokenReader reader(Repeat('0', 63) + "1234567 9");
+  EXPECT_EQ(ReadRealTokenFrom(reader.source), 1.0L);
+  EXPECT_EQ(ReadRealTokenFrom(reader.source), 234567.0L);
+  EXPECT_EQ(ReadRealTokenFrom(reader.source), 9.0L);
+  EXPECT_EQ(pendingIoError, 0);
+}
+
+TEST_F(TokenTest, BlanksAreAllControlBytesAndTheDelimiterStaysUnread) {
+  TokenReader reader(std::string("\x01\t\r\n 12", 7) + std::string(1, '\0') + "x");
+  EXPECT_EQ(ReadIntegerTokenFrom(reader.source), 12);
+  EXPECT_EQ(TakeByte(reader.source), 0);
+}
+
+TEST_F(TokenTest, HighBytesAndPunctuationBelongToTheToken) {
+  TokenReader reader("1.5,2.5 7\x7f 8\xa0");
+  ReadRealTokenFrom(reader.source);
+  EXPECT_EQ(pendingIoError, kInvalidNumber);
+  pendingIoError = 0;
+  ReadIntegerTokenFrom(reader.source);
+  EXPECT_EQ(pendingIoError, kInvalidNumber);
+  pendingIoError = 0;
+  ReadIntegerTokenFrom(reader.source);
+  EXPECT_EQ(pendingIoError, kInvalidNumber);
+}
+
+TEST_F(TokenTest, EndOfInputReadsAsZeroWithoutError) {
+  TokenReader reader("  \n\n ");
+  EXPECT_EQ(ReadIntegerTokenFrom(reader.source), 0);
+  EXPECT_EQ(BitsOf(static_cast<double>(ReadRealTokenFrom(reader.source))), BitsOf(0.0));
+  EXPECT_EQ(pendingIoError, 0);
+}
+
+TEST_F(TokenTest, SkipToNextLineNeedsAnLf) {
+  TokenReader crlf("rest\r\n5");
+  SkipToNextLineIn(crlf.source);
+  EXPECT_EQ(ReadIntegerTokenFrom(crlf.source), 5);
+  TokenReader loneCr("rest\r5\r6");
+  SkipToNextLineIn(loneCr.source);
+  EXPECT_EQ(loneCr.source.position, loneCr.bytes.size());
+  TokenReader crCr("a\r\r\nb");
+  SkipToNextLineIn(crCr.source);
+  EXPECT_EQ(TakeByte(crCr.source), 'b');
+}
+
+}  // namespace
