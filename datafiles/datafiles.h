@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datafiles/extended.h"
+#include "datafiles/fixed_text.h"
 #include "datafiles/point_list.h"
 #include "datafiles/run_frame.h"
 #include "datafiles/text_stream.h"

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "value-changing floating-point optimisations break the arithmetic"
@@ -30,3 +31,21 @@ void CheckValid(Extended value);
 inline bool IsNotANumber(Extended value) { return __builtin_isnan(value); }
 inline bool IsInfinite(Extended value) { return __builtin_isinf(value); }
 inline bool SignBitSet(Extended value) { return __builtin_signbit(value); }
+
+// The fields of the 80-bit encoding: the biased exponent (15 bits) and the
+// 64-bit significand with its explicit integer bit.
+constexpr int kExponentBias = 16383;
+constexpr int kExponentFieldAllOnes = 0x7FFF;
+constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
+
+inline int ExponentField(Extended value) {
+  uint16_t signAndExponent;
+  memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8, sizeof signAndExponent);
+  return signAndExponent & kExponentFieldAllOnes;
+}
+
+inline uint64_t SignificandBits(Extended value) {
+  uint64_t significand;
+  memcpy(&significand, &value, sizeof significand);
+  return significand;
+}

@@ -1,0 +1,192 @@
+#include "datafiles/fixed_text.h"
+
+#include <algorithm>
+
+#include "datafiles/number_text.h"
+
+namespace {
+
+// 19728 / 65536 = 0.301025390625, just below log10(2), so the estimated
+// decimal exponent never exceeds the true one.
+constexpr int64_t kLog10Of2Numerator = 19728;
+constexpr int64_t kLog10Of2Denominator = 65536;
+constexpr Extended kDigitScale = 1e17L;      // exact
+constexpr Extended kCarryThreshold = 1e18L;  // exact
+constexpr int kExponentFormOverhead = 8;     // sign, point, "E", sign, four digits
+constexpr int kMinMantissaDigits = 2;
+constexpr int kMaxMantissaDigits = 18;
+constexpr int kExponentDigits = 4;
+
+int64_t FloorDivide(int64_t numerator, int64_t denominator) {
+  int64_t quotient = numerator / denominator;
+  return (numerator % denominator != 0 && numerator < 0) ? quotient - 1 : quotient;
+}
+
+class TextBuilder {
+ public:
+  void Put(char c) { text_.bytes[text_.length++] = c; }
+  void Put(const char* digits, int count) {
+    for (int i = 0; i < count; ++i) Put(digits[i]);
+  }
+  // Blanks in front up to width.
+  NumberText PaddedTo(int32_t width) {
+    if (text_.length < width) {
+      int blanks = width - text_.length;
+      std::copy_backward(text_.bytes, text_.bytes + text_.length,
+                         text_.bytes + text_.length + blanks);
+      std::fill(text_.bytes, text_.bytes + blanks, ' ');
+      text_.length += blanks;
+    }
+    text_.bytes[text_.length] = '\0';
+    return text_;
+  }
+
+ private:
+  NumberText text_{};
+};
+
+NumberText TextOf(const char* word, int32_t width) {
+  TextBuilder builder;
+  while (*word != '\0') builder.Put(*word++);
+  return builder.PaddedTo(width);
+}
+
+// Infinities and NaNs have texts of their own. An unnormal (integer bit
+// clear under a non-zero exponent) is no number the processor computes
+// with, so it is written as one too.
+const char* SpecialText(Extended value) {
+  int field = ExponentField(value);
+  uint64_t significand = SignificandBits(value);
+  if (field == kExponentFieldAllOnes) {
+    if (significand != kIntegerBit) return "Nan";
+    return SignBitSet(value) ? "-Inf" : "+Inf";
+  }
+  if (field != 0 && (significand & kIntegerBit) == 0) return "Nan";
+  return nullptr;
+}
+
+void FillDigits(DigitRow& row, uint64_t value) {
+  for (int position = kRowDigits; position >= 1; --position) {
+    row.digit[position] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+// Half-up on the row: only the first dropped digit is looked at; a carry
+// runs left through nines and at most into position 0.
+void RoundRowAt(DigitRow& row, int position) {
+  if (position >= kRowDigits || row.digit[position + 1] < '5') return;
+  while (row.digit[position] == '9') row.digit[position--] = '0';
+  ++row.digit[position];
+}
+
+DigitRow UnroundedDigitRow(Extended scaled, int digits) {
+  DigitRow row;
+  row.digit[0] = '0';
+  Extended product = scaled * kDigitScale;
+  product = __builtin_rintl(product);  // to an integer, ties to even
+  if (product >= kCarryThreshold) {
+    product -= kCarryThreshold;
+    row.digit[0] = '1';
+  }
+  FillDigits(row, static_cast<uint64_t>(product));
+  for (int position = kRowDigits + 1; position <= digits; ++position) row.digit[position] = '0';
+  return row;
+}
+
+void PutExponent(TextBuilder& builder, int32_t exponent) {
+  builder.Put(exponent >= 0 ? '+' : '-');
+  int32_t magnitude = exponent >= 0 ? exponent : -exponent;
+  char digits[kExponentDigits];
+  for (int i = kExponentDigits - 1; i >= 0; --i) {
+    digits[i] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  builder.Put(digits, kExponentDigits);
+}
+
+NumberText FixedForm(Extended scaled, int32_t exponent, bool negative, int32_t decimals,
+                     int32_t width) {
+  int integerDigits = exponent + 1;
+  DigitRow row = MakeDigitRow(scaled, integerDigits + decimals);
+  int first = 1;
+  if (row.digit[0] == '1') {
+    first = 0;
+    ++integerDigits;
+  }
+  TextBuilder builder;
+  if (negative) builder.Put('-');
+  builder.Put(row.digit + first, integerDigits);
+  if (decimals > 0) {
+    builder.Put('.');
+    builder.Put(row.digit + first + integerDigits, decimals);
+  }
+  return builder.PaddedTo(width);
+}
+
+}  // namespace
+
+DecimalSplit SplitDecimalExponent(Extended magnitude) {
+  DecimalSplit split{magnitude, 0};
+  if (magnitude == 0.0L) return split;
+  for (;;) {
+    int64_t binaryExponent = ExponentField(split.scaled) - kExponentBias;
+    int64_t estimate = FloorDivide(binaryExponent * kLog10Of2Numerator, kLog10Of2Denominator);
+    if (estimate == 0) return split;
+    split.exponent += static_cast<int32_t>(estimate);
+    split.scaled = ScaleByPowerOfTen(split.scaled, static_cast<int32_t>(-estimate));
+  }
+}
+
+DigitRow MakeDigitRow(Extended scaled, int digits) {
+  DigitRow row = UnroundedDigitRow(scaled, digits);
+  RoundRowAt(row, digits);
+  return row;
+}
+
+NumberText FormatExponentForm(Extended scaled, int32_t exponent, bool negative, int32_t width) {
+  int mantissaDigits =
+      std::clamp(width - kExponentFormOverhead, kMinMantissaDigits, kMaxMantissaDigits);
+  DigitRow row = UnroundedDigitRow(scaled, mantissaDigits);
+  // A scaled value of 10 or more shows its carry digit first, so its last
+  // digit shown sits one place further left; it is rounded there like
+  // every other, rather than shown unrounded.
+  bool carryDigitShown = row.digit[0] == '1';
+  RoundRowAt(row, carryDigitShown ? mantissaDigits - 1 : mantissaDigits);
+  int first = 1;
+  if (carryDigitShown || row.digit[0] == '1') {
+    first = 0;
+    ++exponent;
+  }
+  TextBuilder builder;
+  builder.Put(negative ? '-' : ' ');
+  builder.Put(row.digit[first]);
+  builder.Put('.');
+  builder.Put(row.digit + first + 1, mantissaDigits - 1);
+  builder.Put('E');
+  PutExponent(builder, exponent);
+  return builder.PaddedTo(width);
+}
+
+NumberText FormatFixed(Extended value, int32_t width, int32_t decimals) {
+  width = std::min(width, kMaxTextLength);
+  bool negative = SignBitSet(value);
+  if (const char* special = SpecialText(value)) return TextOf(special, width);
+  Extended magnitude = __builtin_fabsl(value);
+  if (decimals < 0) {
+    DecimalSplit split = SplitDecimalExponent(magnitude);
+    return FormatExponentForm(split.scaled, split.exponent, negative, width);
+  }
+  decimals = std::min(decimals, kMaxDecimals);
+  // Below 10 the value is used as it is; no scaling.
+  DecimalSplit split{magnitude, 0};
+  if (magnitude >= 10.0L) split = SplitDecimalExponent(magnitude);
+  if (split.exponent > kMaxFixedExponent)
+    return FormatExponentForm(split.scaled, split.exponent, negative, width);
+  return FixedForm(split.scaled, split.exponent, negative, decimals, width);
+}
+
+void WriteFixed(TextStream& output, Extended value, int32_t width, int32_t decimals) {
+  NumberText text = FormatFixed(value, width, decimals);
+  PutText(output, text.View(), width);
+}
