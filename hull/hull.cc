@@ -1,0 +1,104 @@
+#include "hull/hull.h"
+
+#include "datafiles/datafiles.h"
+
+namespace {
+
+// Field width and decimals of each coordinate in the result.
+constexpr int32_t kCoordinateWidth = 2;
+constexpr int32_t kCoordinateDecimals = 2;
+
+// The least x; of several, the first in input order. y plays no part.
+void FindStart(GiftWrap& wrap) {
+  const PointList& p = wrap.points;
+  wrap.current = 1;
+  wrap.minX = p.x[1];
+  for (int32_t i = 2; i <= p.count; ++i) {
+    if (p.x[i] < wrap.minX) {
+      wrap.minX = p.x[i];
+      wrap.current = i;
+    }
+  }
+}
+
+// Points strictly right of the line from the current point through the
+// candidate. The side value is formed wholly in extended precision from
+// the stored doubles; infinities make it undefined, which stops the run
+// before any comparison.
+int32_t CountRightOf(const GiftWrap& wrap, int32_t candidate) {
+  const PointList& p = wrap.points;
+  const Extended cx = p.x[wrap.current], cy = p.y[wrap.current];
+  const Extended ix = p.x[candidate], iy = p.y[candidate];
+  int32_t count = 0;
+  for (int32_t j = 1; j <= p.count; ++j) {
+    Extended side = (ix - cx) * (p.y[j] - iy) - (p.x[j] - ix) * (iy - cy);
+    if (IsNotANumber(side)) [[unlikely]]
+      CheckValid(side);
+    if (side < 0.0L) ++count;
+  }
+  return count;
+}
+
+void AppendToHull(GiftWrap& wrap, int32_t i) {
+  ++wrap.hullSize;
+  wrap.hullPosition[i] = wrap.hullSize;
+  wrap.hullOrder[wrap.hullSize] = i;
+}
+
+void WithdrawFromHull(GiftWrap& wrap, int32_t i) {
+  wrap.hullPosition[i] = 0;
+  --wrap.hullSize;
+}
+
+// Candidates accepted in a pass become current at once, so later
+// candidates of the same pass are tested against them.
+void RunPass(GiftWrap& wrap) {
+  wrap.acceptedInPass = false;
+  for (int32_t i = 1; i <= wrap.points.count; ++i) {
+    if (wrap.hullPosition[i] != 0) continue;
+    AppendToHull(wrap, i);
+    wrap.rightCount = CountRightOf(wrap, i);
+    if (wrap.rightCount == 0) {
+      wrap.current = i;
+      wrap.acceptedInPass = true;
+    } else {
+      WithdrawFromHull(wrap, i);
+    }
+  }
+}
+
+void WriteHullLines(TextStream& stream, const GiftWrap& wrap) {
+  for (int32_t t = 1; t <= wrap.hullSize; ++t) {
+    int32_t p = wrap.hullOrder[t];
+    WriteFixed(stream, wrap.points.x[p], kCoordinateWidth, kCoordinateDecimals);
+    PutChar(stream, ' ');
+    WriteFixed(stream, wrap.points.y[p], kCoordinateWidth, kCoordinateDecimals);
+    PutLineEnd(stream);
+    IoCheck();
+  }
+}
+
+TextStream stream;
+GiftWrap solver;
+
+}  // namespace
+
+void FindHull(GiftWrap& wrap) {
+  FindStart(wrap);
+  wrap.hullSize = 0;
+  AppendToHull(wrap, wrap.current);
+  wrap.acceptedInPass = true;
+  while (wrap.acceptedInPass) RunPass(wrap);
+}
+
+void RunHullSolver(const char* inputName, const char* outputName) {
+  ReadPointList(stream, inputName, solver.points);
+  FindHull(solver);
+  // Created only now, so a failed read leaves an old result untouched.
+  CreateOutput(stream, outputName);
+  IoCheck();
+  WriteHullLines(stream, solver);
+  CloseStream(stream);
+  IoCheck();
+  FinishRun();
+}

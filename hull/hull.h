@@ -1,0 +1,29 @@
+// The convex hull by gift wrapping: from the leftmost point, each pass
+// scans the points in input order and accepts a candidate when no point
+// lies strictly right of the edge from the current point to it.
+#pragma once
+
+#include <cstdint>
+
+#include "datafiles/point_list.h"
+
+struct GiftWrap {
+  PointList points;
+  // The accepted points in traversal order, entries 1 to hullSize.
+  int32_t hullOrder[kPointCapacity + 1];
+  // Per point: 0 while it is off the hull, else its place in hullOrder.
+  int32_t hullPosition[kPointCapacity + 1];
+  int32_t hullSize;
+  int32_t current;
+  double minX;
+  int32_t rightCount;
+  bool acceptedInPass;
+};
+
+// Finds the hull of wrap.points (count at most kPointCapacity). Infinite
+// coordinates among two or more points stop the run with 207.
+void FindHull(GiftWrap& wrap);
+
+// The whole run after start-up: reads inputName, finds the hull, writes
+// one line per hull point to outputName and ends the run.
+[[noreturn]] void RunHullSolver(const char* inputName, const char* outputName);

@@ -1,0 +1,88 @@
+// The gift wrap in general position against an independent hull.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "hull/hull.h"
+
+namespace {
+
+using Point = std::pair<int64_t, int64_t>;
+
+int64_t Cross(const Point& o, const Point& a, const Point& b) {
+  return (a.first - o.first) * (b.second - o.second) -
+         (a.second - o.second) * (b.first - o.first);
+}
+
+// Andrew's monotone chain: the corners counter-clockwise from the lowest
+// of the leftmost points.
+std::vector<Point> MonotoneChain(std::vector<Point> points) {
+  std::sort(points.begin(), points.end());
+  std::vector<Point> hull(2 * points.size());
+  size_t k = 0;
+  for (const Point& p : points) {
+    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], p) <= 0) --k;
+    hull[k++] = p;
+  }
+  for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+    while (k >= lower && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    hull[k++] = points[i];
+  }
+  hull.resize(k - 1);
+  return hull;
+}
+
+bool InGeneralPosition(const std::vector<Point>& points) {
+  for (size_t a = 0; a < points.size(); ++a)
+    for (size_t b = a + 1; b < points.size(); ++b) {
+      if (points[a] == points[b]) return false;
+      for (size_t c = b + 1; c < points.size(); ++c)
+        if (Cross(points[a], points[b], points[c]) == 0) return false;
+    }
+  return true;
+}
+
+std::vector<Point> RandomPointSet(std::mt19937_64& random) {
+  std::uniform_int_distribution<int> size(3, 40);
+  std::uniform_int_distribution<int64_t> coordinate(-1000, 1000);
+  for (;;) {
+    std::vector<Point> points(size(random));
+    for (Point& p : points) p = {coordinate(random), coordinate(random)};
+    if (InGeneralPosition(points)) return points;
+  }
+}
+
+TEST(FindHull, GeneralPositionGivesTheCornersCounterClockwiseFromTheLeftmost) {
+  std::mt19937_64 random(4242);
+  for (int set = 0; set < 300; ++set) {
+    std::vector<Point> points = RandomPointSet(random);
+    GiftWrap wrap{};
+    wrap.points.count = static_cast<int32_t>(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+      wrap.points.x[i + 1] = static_cast<double>(points[i].first);
+      wrap.points.y[i + 1] = static_cast<double>(points[i].second);
+    }
+    FindHull(wrap);
+
+    std::vector<Point> expected = MonotoneChain(points);
+    // The walk starts at the first leftmost point of the input.
+    auto leftmost = std::min_element(points.begin(), points.end(), [](auto& a, auto& b) {
+      return a.first < b.first;
+    });
+    std::rotate(expected.begin(), std::find(expected.begin(), expected.end(), *leftmost),
+                expected.end());
+    std::vector<Point> found;
+    for (int32_t t = 1; t <= wrap.hullSize; ++t) {
+      int32_t p = wrap.hullOrder[t];
+      ASSERT_EQ(wrap.hullPosition[p], t);
+      found.push_back(points[p - 1]);
+    }
+    ASSERT_EQ(found, expected) << "set " << set;
+  }
+}
+
+}  // namespace
