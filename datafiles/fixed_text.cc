@@ -145,8 +145,9 @@ DigitRow MakeDigitRow(Extended scaled, int digits) {
 }
 
 NumberText FormatExponentForm(Extended scaled, int32_t exponent, bool negative, int32_t width) {
-  int mantissaDigits =
-      std::clamp(width - kExponentFormOverhead, kMinMantissaDigits, kMaxMantissaDigits);
+  // In 64 bits: a width near the bottom of the 32-bit range must not wrap.
+  int mantissaDigits = static_cast<int>(std::clamp<int64_t>(
+      int64_t{width} - kExponentFormOverhead, kMinMantissaDigits, kMaxMantissaDigits));
   DigitRow row = UnroundedDigitRow(scaled, mantissaDigits);
   // A scaled value of 10 or more shows its carry digit first, so its last
   // digit shown sits one place further left; it is rounded there like

@@ -221,7 +221,10 @@ void IoCheck() {
   ErrorStop(IoErrorNumber(pendingIoError), CodeLocation(__builtin_return_address(0)));
 }
 
+void (*errorStopHook)(int32_t number, uint32_t location) = nullptr;
+
 void ErrorStop(int32_t number, uint32_t location) {
+  if (errorStopHook != nullptr) errorStopHook(number, location);
   errorLocation = location;
   exitStatus = number;
   FinishRun();

@@ -47,6 +47,10 @@ DATAFILES_REAL_CALL void IoCheck();
 // Records number and location and ends the run through FinishRun.
 [[noreturn]] void ErrorStop(int32_t number, uint32_t location);
 
+// When set, ErrorStop hands the stop to it first; a hook that returns
+// lets the run end as usual. Fuzzing and tests throw from it to live on.
+extern void (*errorStopHook)(int32_t number, uint32_t location);
+
 // Stops the run with number, located at the statement that called it.
 [[noreturn]] DATAFILES_REAL_CALL void ErrorStopAtCaller(int32_t number);
 

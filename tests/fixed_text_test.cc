@@ -120,6 +120,12 @@ TEST(FormatFixed, WidthIsCappedAt255) {
   EXPECT_EQ(Text(1.0, 255, 2), std::string(251, ' ') + "1.00");
 }
 
+TEST(FormatFixed, TheLowestWidthsAddNothing) {
+  EXPECT_EQ(Text(1.5, INT32_MIN, -1), " 1.5E+0000");
+  EXPECT_EQ(Text(1.5, INT32_MIN, 1), "1.5");
+  EXPECT_EQ(Text(-__builtin_infl(), INT32_MIN, INT32_MIN), "-Inf");
+}
+
 TEST(SplitDecimalExponent, WorkedTraceAndItsLimits) {
   DecimalSplit split = SplitDecimalExponent(0x1.e240c9fbe76c9p+16L);
   EXPECT_EQ(split.exponent, 4);

@@ -1,0 +1,65 @@
+// Arbitrary point lists through the gift wrap and the convexity test:
+// no access outside the arrays, and the hull's bookkeeping stays whole.
+#include <algorithm>
+#include <cstring>
+
+#include "convexity/convexity.h"
+#include "hull/hull.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+// Byte 0 is the count (as a signed byte), then 16 bytes per point.
+void FillPoints(PointList& points, const uint8_t* data, size_t size, int32_t capacity) {
+  points = PointList{};
+  if (size == 0) return;
+  points.count = std::min<int32_t>(static_cast<int8_t>(data[0]), capacity);
+  for (int32_t i = 1; i <= std::max(points.count, 0); ++i) {
+    size_t at = 1 + static_cast<size_t>(i - 1) * 16;
+    if (at + 16 > size) break;
+    memcpy(&points.x[i], data + at, 8);
+    memcpy(&points.y[i], data + at + 8, 8);
+  }
+}
+
+void CheckHullBookkeeping(const GiftWrap& wrap) {
+  int32_t slots = std::max(wrap.points.count, 1);
+  FUZZ_CHECK(wrap.hullSize >= 1 && wrap.hullSize <= slots);
+  int32_t onHull = 0;
+  for (int32_t p = 1; p <= kPointCapacity; ++p) {
+    if (wrap.hullPosition[p] == 0) continue;
+    ++onHull;
+    FUZZ_CHECK(p <= slots);
+    FUZZ_CHECK(wrap.hullPosition[p] <= wrap.hullSize);
+    FUZZ_CHECK(wrap.hullOrder[wrap.hullPosition[p]] == p);
+  }
+  FUZZ_CHECK(onHull == wrap.hullSize);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InstallStopHook();
+  static GiftWrap wrap;
+  wrap = GiftWrap{};
+  FillPoints(wrap.points, data, size, kPointCapacity);
+  try {
+    FindHull(wrap);
+    CheckHullBookkeeping(wrap);
+  } catch (const RunStopped& stop) {
+    CheckStopIsOneOf(stop, {kInvalidOperation});
+  }
+
+  static ConvexityCheck check;
+  check = ConvexityCheck{};
+  FillPoints(check.vertices, data, size, kMaxVertices);
+  try {
+    CountTurns(check);
+    int32_t turns = std::max(check.vertices.count, 0);
+    FUZZ_CHECK(check.nonNegativeTurns >= 0 && check.nonNegativeTurns <= turns);
+    IsConvex(check);
+  } catch (const RunStopped& stop) {
+    CheckStopIsOneOf(stop, {kInvalidOperation, kFloatOverflow});
+  }
+  return 0;
+}
