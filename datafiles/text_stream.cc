@@ -90,9 +90,11 @@ bool IsOpenForOutput(const TextStream& stream) {
 }
 
 // Appends bytes, writing out each buffer they fill; after a failed write
-// the operation's remaining bytes are dropped.
+// the operation's remaining bytes are dropped. PutChar may have left the
+// buffer full, so that is written out first.
 void AppendBytes(TextStream& stream, const char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
+    if (stream.position == kStreamBufferSize && !WriteOutBuffer(stream)) return;
     stream.buffer[stream.position++] = static_cast<uint8_t>(bytes[i]);
     if (stream.position == kStreamBufferSize && !WriteOutBuffer(stream)) return;
   }

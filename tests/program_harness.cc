@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,18 @@ std::string ReadWhole(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// What the child wrote; a report is a few dozen bytes, well within what a
+// pipe holds, so the child never blocks on it before it ends.
+std::string DrainPipe(int& fd) {
+  std::string bytes;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  close(fd);
+  fd = -1;
+  return bytes;
 }
 
 int WaitBounded(pid_t child) {
@@ -77,31 +90,60 @@ bool Sandbox::Exists(const std::string& name) const {
 
 ProgramOutcome Sandbox::Run(const std::string& program,
                             const std::vector<std::string>& environment) const {
-  std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
+  RunOptions options;
+  options.environment = environment;
+  return Run(program, options);
+}
+
+ProgramOutcome Sandbox::Run(const std::string& program, const RunOptions& options) const {
+  return Wait(Start(program, options));
+}
+
+pid_t Sandbox::Start(const std::string& program, const RunOptions& options) const {
+  // Pipes, not files: a file-size limit on the child must not touch them.
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   pid_t child = fork();
-  if (child == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || chdir(work_.c_str()) != 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> env;
-    for (const std::string& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
-    env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    if (environment.empty()) {
-      execv(program.c_str(), argv);
-    } else {
-      execve(program.c_str(), argv, env.data());
-    }
-    _exit(127);
+  if (child != 0) {
+    close(out[1]);
+    close(err[1]);
+    outputPipe_ = out[0];
+    errorPipe_ = err[0];
+    return child;
   }
+  int in = open("/dev/null", O_RDONLY);
+  if (in < 0 || chdir(work_.c_str()) != 0) _exit(126);
+  dup2(in, 0);
+  dup2(out[1], 1);
+  dup2(err[1], 2);
+  close(out[0]);
+  close(err[0]);
+  if (options.fileSizeLimit >= 0) {
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  if (options.environment.empty()) {
+    execv(program.c_str(), argv.data());
+  } else {
+    std::vector<char*> env;
+    for (const std::string& entry : options.environment)
+      env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    execve(program.c_str(), argv.data(), env.data());
+  }
+  _exit(127);
+}
+
+ProgramOutcome Sandbox::Wait(pid_t child) const {
   ProgramOutcome outcome;
   outcome.exitStatus = WaitBounded(child);
-  outcome.standardOutput = ReadWhole(outPath);
-  outcome.standardError = ReadWhole(errPath);
+  outcome.standardOutput = DrainPipe(outputPipe_);
+  outcome.standardError = DrainPipe(errorPipe_);
   return outcome;
 }
 

@@ -2,6 +2,8 @@
 // left behind: its exit status, its standard output and error, its files.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +12,12 @@ struct ProgramOutcome {
   int exitStatus = -1;  // -1 when the program did not exit normally
   std::string standardOutput;
   std::string standardError;
+};
+
+struct RunOptions {
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;  // "NAME=value"; empty: the test's own
+  long fileSizeLimit = -1;               // bytes, for RLIMIT_FSIZE; -1: none
 };
 
 class Sandbox {
@@ -29,10 +37,17 @@ class Sandbox {
   // environment ("NAME=value" entries; empty means the test's own).
   ProgramOutcome Run(const std::string& program,
                      const std::vector<std::string>& environment = {}) const;
+  ProgramOutcome Run(const std::string& program, const RunOptions& options) const;
+
+  // The same in two halves, for a test that acts while the program runs.
+  pid_t Start(const std::string& program, const RunOptions& options = {}) const;
+  ProgramOutcome Wait(pid_t child) const;
 
  private:
-  std::string root_;  // holds work/ and the captured output
+  std::string root_;  // holds work/
   std::string work_;
+  mutable int outputPipe_ = -1;  // of the program started last
+  mutable int errorPipe_ = -1;
 };
 
 // Runs program once on input (placed under inputName) and returns the

@@ -117,6 +117,17 @@ TEST_F(FakeStreamTest, PutCharWritesOutOnlyABufferThatIsAlreadyFull) {
   EXPECT_EQ(stream.position, 1);
 }
 
+TEST_F(FakeStreamTest, TextAfterABufferFilledByPutCharWritesItOutFirst) {
+  CreateOutput(stream, "out");
+  for (int i = 0; i < 128; ++i) PutChar(stream, 'c');
+  PutText(stream, "ab");
+  PutLineEnd(stream);
+  ASSERT_EQ(fake.writes.size(), 1u);
+  EXPECT_EQ(fake.writes[0], std::string(128, 'c'));
+  CloseStream(stream);
+  EXPECT_EQ(Written(), std::string(128, 'c') + "ab\r\n");
+}
+
 TEST_F(FakeStreamTest, FailedBlockWriteRecordsItsNumberAndDropsTheBuffer) {
   fake.failWriteNumber = 1;
   CreateOutput(stream, "out");

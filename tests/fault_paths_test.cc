@@ -1,0 +1,290 @@
+// Fault paths on the real programs: failing reads and writes, locks,
+// interrupts and crashes, and many runs at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/program_harness.h"
+
+namespace {
+
+const std::string kConvexity = PELVANE2_PATH;
+const std::string kConsoleHull = TARVEL_PATH;
+const std::string kWindowedHull = TARVELW_PATH;
+const std::string kProbe = FAULT_PROBE_PATH;
+
+// 100 points of y = x^2, all hull corners: 100 lines, about 1600 bytes.
+std::string ParabolaPoints() {
+  std::string text = "100\n";
+  for (int x = -50; x < 50; ++x) text += std::to_string(x) + " " + std::to_string(x * x) + "\n";
+  return text;
+}
+
+std::string Location(const ProgramOutcome& outcome) {
+  return outcome.standardOutput.size() == 32 ? outcome.standardOutput.substr(21, 8) : "";
+}
+
+TEST(ProbeFaults, NullDereferenceAndStackOverflow) {
+  struct Case {
+    const char* mode;
+    int number;
+  };
+  for (Case c : {Case{"null", 216}, Case{"stack", 202}}) {
+    Sandbox sandbox;
+    RunOptions options;
+    options.arguments = {c.mode};
+    ProgramOutcome outcome = sandbox.Run(kProbe, options);
+    EXPECT_EQ(outcome.exitStatus, c.number) << c.mode;
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, c.number)) << c.mode;
+    EXPECT_EQ(outcome.standardError, "") << c.mode;
+  }
+}
+
+TEST(ProbeFaults, ReadFailingPartwayStopsAtThatStatement) {
+  Sandbox sandbox;
+  sandbox.Write("input1.txt", "3\n1 2\n3 4\n5 6\n");
+  RunOptions options;
+  options.arguments = {"read-fails", "8"};
+  ProgramOutcome outcome = sandbox.Run(kProbe, options);
+  EXPECT_EQ(outcome.exitStatus, EIO);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, EIO));
+}
+
+class ResultWriteFailure : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResultRun complete = RunOnInput(kConsoleHull, "input2.txt", ParabolaPoints(), "output2.txt");
+    ASSERT_EQ(complete.outcome.exitStatus, 0);
+    expected = *complete.result;
+    ASSERT_GT(expected.size() % 128, 0u);
+  }
+  // A run whose result file may not grow beyond limit bytes.
+  ProgramOutcome RunLimitedTo(long limit, std::string& result) {
+    Sandbox sandbox;
+    sandbox.Write("input2.txt", ParabolaPoints());
+    RunOptions options;
+    options.fileSizeLimit = limit;
+    ProgramOutcome outcome = sandbox.Run(kConsoleHull, options);
+    result = sandbox.Read("output2.txt").value_or("(none)");
+    return outcome;
+  }
+  std::string expected;
+};
+
+TEST_F(ResultWriteFailure, AtTheFirstBlockALaterBlockAndTheClose) {
+  long wholeBlocks = static_cast<long>(expected.size() / 128 * 128);
+  std::string locations[3];
+  const long limits[3] = {0, 256, wholeBlocks};
+  for (int i = 0; i < 3; ++i) {
+    std::string result;
+    ProgramOutcome outcome = RunLimitedTo(limits[i], result);
+    EXPECT_EQ(outcome.exitStatus, EFBIG) << limits[i];
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, EFBIG)) << limits[i];
+    // Only the whole blocks written before the failure are in the file.
+    EXPECT_EQ(result, expected.substr(0, static_cast<size_t>(limits[i]))) << limits[i];
+    locations[i] = Location(outcome);
+  }
+  EXPECT_EQ(locations[0], locations[1]);  // both at a result line's check
+  EXPECT_NE(locations[1], locations[2]);  // the close is a statement of its own
+}
+
+TEST(ResultWriteFailures, AFullDeviceFailsAtTheFirstLine) {
+  Sandbox sandbox;
+  sandbox.Write("input2.txt", ParabolaPoints());
+  ASSERT_EQ(symlink("/dev/full", sandbox.Path("output2.txt").c_str()), 0);
+  ProgramOutcome outcome = sandbox.Run(kConsoleHull);
+  EXPECT_EQ(outcome.exitStatus, ENOSPC);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, ENOSPC));
+}
+
+// The sandbox's directory on a tmpfs of two pages, for as long as it lives.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& directory) : directory_(directory) {
+    mounted_ = mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=8k") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  // Takes whatever room is left.
+  void Fill() const {
+    int filler = open((directory_ + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    std::string page(4096, 'f');
+    while (write(filler, page.data(), page.size()) > 0) {
+    }
+    close(filler);
+  }
+
+ private:
+  std::string directory_;
+  bool mounted_;
+};
+
+TEST(ResultWriteFailures, AFullFileSystemFailsAtTheFirstBlock) {
+  Sandbox sandbox;
+  SmallFileSystem fileSystem(sandbox.Path(""));
+  if (!fileSystem.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << strerror(errno);
+  sandbox.Write("input2.txt", ParabolaPoints());
+  fileSystem.Fill();
+  ProgramOutcome outcome = sandbox.Run(kConsoleHull);
+  EXPECT_EQ(outcome.exitStatus, ENOSPC);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, ENOSPC));
+  EXPECT_EQ(sandbox.Read("output2.txt"), std::string());
+}
+
+// A file held with an exclusive lock by another process.
+int HoldExclusively(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX), 0);
+  return fd;
+}
+
+TEST(Locks, AResultFileHeldByAnotherRunIsLeftUntouched) {
+  Sandbox sandbox;
+  sandbox.Write("input2.txt", "1\n1 1\n");
+  sandbox.Write("output2.txt", "held");
+  int held = HoldExclusively(sandbox.Path("output2.txt"));
+  ProgramOutcome outcome = sandbox.Run(kConsoleHull);
+  close(held);
+  EXPECT_EQ(outcome.exitStatus, EWOULDBLOCK);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, EWOULDBLOCK));
+  EXPECT_EQ(sandbox.Read("output2.txt"), std::string("held"));
+}
+
+TEST(Locks, AnInputFileBeingWrittenCannotBeRead) {
+  Sandbox sandbox;
+  sandbox.Write("input1.txt", "0\n");
+  int held = HoldExclusively(sandbox.Path("input1.txt"));
+  ProgramOutcome outcome = sandbox.Run(kConvexity);
+  close(held);
+  EXPECT_EQ(outcome.exitStatus, EWOULDBLOCK);
+  EXPECT_FALSE(sandbox.Exists("output1.txt"));
+}
+
+bool BlockedInRead(pid_t pid) {
+  std::string wchan;
+  FILE* file = fopen(("/proc/" + std::to_string(pid) + "/wchan").c_str(), "r");
+  if (file == nullptr) return false;
+  char text[64] = {};
+  if (fgets(text, sizeof text, file) != nullptr) wchan = text;
+  fclose(file);
+  return wchan.find("pipe") != std::string::npos || wchan.find("wait") != std::string::npos;
+}
+
+TEST(Interrupt, SigintWhileReadingAFifoStopsWith217) {
+  Sandbox sandbox;
+  ASSERT_EQ(mkfifo(sandbox.Path("input1.txt").c_str(), 0600), 0);
+  sandbox.Write("output1.txt", "old");
+  pid_t child = sandbox.Start(kConvexity);
+  int writer = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = open(sandbox.Path("input1.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_GE(writer, 0) << "the program never opened its input";
+  ASSERT_EQ(write(writer, "3\n0 0\n", 6), 6);
+  for (int i = 0; i < 200 && !BlockedInRead(child); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(child, SIGINT);
+  ProgramOutcome outcome = sandbox.Wait(child);
+  close(writer);
+  EXPECT_EQ(outcome.exitStatus, 217);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 217)) << outcome.standardOutput;
+  EXPECT_EQ(sandbox.Read("output1.txt"), std::string("old"));
+}
+
+struct HullStop {
+  const char* name;
+  const char* input;  // nullptr: no input file
+  int number;
+};
+
+void PrintTo(const HullStop& c, std::ostream* os) { *os << c.name; }
+
+class HullStopTest : public testing::TestWithParam<HullStop> {};
+
+// Every stop comes before the result file is created: an old one is kept.
+TEST_P(HullStopTest, ReportsTheNumberAndKeepsAnOldResult) {
+  Sandbox sandbox;
+  if (GetParam().input != nullptr) sandbox.Write("input2.txt", GetParam().input);
+  sandbox.Write("output2.txt", "old result");
+  ProgramOutcome outcome = sandbox.Run(kConsoleHull);
+  EXPECT_EQ(outcome.exitStatus, GetParam().number);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, GetParam().number));
+  EXPECT_EQ(sandbox.Read("output2.txt"), std::string("old result"));
+}
+
+const HullStop kHullStops[] = {
+    {"MissingInput", nullptr, ENOENT},
+    {"CountWithPoint", "3.0\n", 106},
+    {"BadCoordinate", "2\n1 1\n2 two\n", 106},
+    {"CountAboveCapacity", "101\n", 201},
+    {"CoordinateBeyondDouble", "1\n0 -1e309\n", 205},
+    {"ScalingBeyondExtended", "1\n1e5000 0\n", 205},
+    {"InfiniteCoordinate", "3\n0 0\n1 1\n-1e5120 5\n", 207},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HullStopTest, testing::ValuesIn(kHullStops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A few hundred runs of each program at once, each in its own directory,
+// give what the same runs give one at a time.
+std::string RandomInput(std::mt19937_64& random) {
+  std::uniform_int_distribution<int> count(-1, 30), coordinate(-20, 20), kind(0, 19);
+  int n = count(random);
+  std::string text = std::to_string(n) + "\n";
+  for (int i = 0; i < n; ++i) {
+    text += std::to_string(coordinate(random)) + "." + std::to_string(coordinate(random) + 20);
+    text += kind(random) == 0 ? " 1e400\n" : " " + std::to_string(coordinate(random)) + "\n";
+  }
+  return text;
+}
+
+TEST(Load, ParallelRunsMatchSequentialOnes) {
+  struct Program {
+    std::string path, input, result;
+  };
+  const Program programs[] = {{kConvexity, "input1.txt", "output1.txt"},
+                              {kConsoleHull, "input2.txt", "output2.txt"},
+                              {kWindowedHull, "input.txt", "output.txt"}};
+  constexpr int kRunsPerProgram = 200;
+  std::mt19937_64 random(77);
+  std::vector<std::string> inputs;
+  for (int i = 0; i < kRunsPerProgram; ++i) inputs.push_back(RandomInput(random));
+
+  for (const Program& program : programs) {
+    std::vector<ResultRun> alone;
+    for (const std::string& input : inputs)
+      alone.push_back(RunOnInput(program.path, program.input, input, program.result));
+
+    std::vector<std::unique_ptr<Sandbox>> sandboxes;
+    std::vector<pid_t> children;
+    for (const std::string& input : inputs) {
+      sandboxes.push_back(std::make_unique<Sandbox>());
+      sandboxes.back()->Write(program.input, input);
+    }
+    for (auto& sandbox : sandboxes) children.push_back(sandbox->Start(program.path));
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      ProgramOutcome outcome = sandboxes[i]->Wait(children[i]);
+      ASSERT_EQ(outcome.exitStatus, alone[i].outcome.exitStatus) << program.path << " " << i;
+      ASSERT_EQ(outcome.standardOutput, alone[i].outcome.standardOutput) << i;
+      ASSERT_EQ(sandboxes[i]->Read(program.result), alone[i].result) << i;
+    }
+  }
+}
+
+}  // namespace
