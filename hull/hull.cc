@@ -21,22 +21,54 @@ void FindStart(GiftWrap& wrap) {
   }
 }
 
-// Points strictly right of the line from the current point through the
-// candidate. The side value is formed wholly in extended precision from
-// the stored doubles; infinities make it undefined, which stops the run
-// before any comparison.
-int32_t CountRightOf(const GiftWrap& wrap, int32_t candidate) {
+// The side value of point j: the cross product of (candidate - current)
+// and (j - current), formed wholly in extended precision from the stored
+// doubles; negative when j lies strictly right of the line.
+inline Extended SideValue(const PointList& p, Extended cx, Extended cy, Extended ix,
+                          Extended iy, int32_t j) {
+  return (ix - cx) * (p.y[j] - iy) - (p.x[j] - ix) * (iy - cy);
+}
+
+// Every point strictly right of the line from the current point through
+// the candidate is counted. Infinities make a side value undefined, which
+// stops the run before any comparison.
+int32_t CountRightOf(GiftWrap& wrap, int32_t candidate) {
   const PointList& p = wrap.points;
   const Extended cx = p.x[wrap.current], cy = p.y[wrap.current];
   const Extended ix = p.x[candidate], iy = p.y[candidate];
   int32_t count = 0;
   for (int32_t j = 1; j <= p.count; ++j) {
-    Extended side = (ix - cx) * (p.y[j] - iy) - (p.x[j] - ix) * (iy - cy);
+    Extended side = SideValue(p, cx, cy, ix, iy, j);
     if (IsNotANumber(side)) [[unlikely]]
       CheckValid(side);
     if (side < 0.0L) ++count;
   }
   return count;
+}
+
+// With finite coordinates no side value can fault and only a count of
+// zero matters, so the count ends at the first point on the right, and
+// the order of looking is free: the search goes round from the point
+// found last time, since neighbouring candidates share such points.
+int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
+  const PointList& p = wrap.points;
+  const Extended cx = p.x[wrap.current], cy = p.y[wrap.current];
+  const Extended ix = p.x[candidate], iy = p.y[candidate];
+  int32_t j = wrap.lastRightPoint;
+  for (int32_t looked = 0; looked < p.count; ++looked) {
+    if (SideValue(p, cx, cy, ix, iy, j) < 0.0L) {
+      wrap.lastRightPoint = j;
+      return 1;
+    }
+    j = j == p.count ? 1 : j + 1;
+  }
+  return 0;
+}
+
+bool AllCoordinatesFinite(const PointList& p) {
+  for (int32_t i = 1; i <= p.count; ++i)
+    if (!__builtin_isfinite(p.x[i]) || !__builtin_isfinite(p.y[i])) return false;
+  return true;
 }
 
 void AppendToHull(GiftWrap& wrap, int32_t i) {
@@ -52,12 +84,13 @@ void WithdrawFromHull(GiftWrap& wrap, int32_t i) {
 
 // Candidates accepted in a pass become current at once, so later
 // candidates of the same pass are tested against them.
+template <int32_t (*RightOf)(GiftWrap&, int32_t)>
 void RunPass(GiftWrap& wrap) {
   wrap.acceptedInPass = false;
   for (int32_t i = 1; i <= wrap.points.count; ++i) {
     if (wrap.hullPosition[i] != 0) continue;
     AppendToHull(wrap, i);
-    wrap.rightCount = CountRightOf(wrap, i);
+    wrap.rightCount = RightOf(wrap, i);
     if (wrap.rightCount == 0) {
       wrap.current = i;
       wrap.acceptedInPass = true;
@@ -65,6 +98,16 @@ void RunPass(GiftWrap& wrap) {
       WithdrawFromHull(wrap, i);
     }
   }
+}
+
+template <int32_t (*RightOf)(GiftWrap&, int32_t)>
+void WrapFromTheStart(GiftWrap& wrap) {
+  FindStart(wrap);
+  wrap.lastRightPoint = 1;
+  wrap.hullSize = 0;
+  AppendToHull(wrap, wrap.current);
+  wrap.acceptedInPass = true;
+  while (wrap.acceptedInPass) RunPass<RightOf>(wrap);
 }
 
 void WriteHullLines(TextStream& stream, const GiftWrap& wrap) {
@@ -84,12 +127,14 @@ GiftWrap solver;
 }  // namespace
 
 void FindHull(GiftWrap& wrap) {
-  FindStart(wrap);
-  wrap.hullSize = 0;
-  AppendToHull(wrap, wrap.current);
-  wrap.acceptedInPass = true;
-  while (wrap.acceptedInPass) RunPass(wrap);
+  if (AllCoordinatesFinite(wrap.points)) {
+    WrapFromTheStart<AnyRightOf>(wrap);
+  } else {
+    WrapFromTheStart<CountRightOf>(wrap);
+  }
 }
+
+void FindHullCountingEverySide(GiftWrap& wrap) { WrapFromTheStart<CountRightOf>(wrap); }
 
 void RunHullSolver(const char* inputName, const char* outputName) {
   ReadPointList(stream, inputName, solver.points);

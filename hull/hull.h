@@ -16,13 +16,20 @@ struct GiftWrap {
   int32_t hullSize;
   int32_t current;
   double minX;
-  int32_t rightCount;
+  int32_t rightCount;  // 0, or (with finite coordinates) at least 1
   bool acceptedInPass;
+  // Where the last search for a point on the right found one; only the
+  // order in which points are looked at depends on it.
+  int32_t lastRightPoint;
 };
 
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite
 // coordinates among two or more points stop the run with 207.
 void FindHull(GiftWrap& wrap);
+
+// The same hull with every side value of every candidate test formed and
+// counted; FindHull must agree with it on every input.
+void FindHullCountingEverySide(GiftWrap& wrap);
 
 // The whole run after start-up: reads inputName, finds the hull, writes
 // one line per hull point to outputName and ends the run.

@@ -86,3 +86,47 @@ TEST(FindHull, GeneralPositionGivesTheCornersCounterClockwiseFromTheLeftmost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Point sets where the shortcut could matter: small grids full of
+// duplicates and collinear triples, points on a few lines, and reals.
+GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
+  std::uniform_int_distribution<int> size(0, 100), grid(0, 4), line(-3, 3);
+  std::uniform_real_distribution<double> real(-1e6, 1e6);
+  GiftWrap wrap{};
+  wrap.points.count = size(random);
+  for (int32_t i = 1; i <= wrap.points.count; ++i) {
+    switch (kind) {
+      case 0:
+        wrap.points.x[i] = grid(random);
+        wrap.points.y[i] = grid(random);
+        break;
+      case 1: {
+        double t = line(random);
+        wrap.points.x[i] = t;
+        wrap.points.y[i] = (i % 3) * t + 0.5;
+        break;
+      }
+      default:
+        wrap.points.x[i] = real(random);
+        wrap.points.y[i] = real(random) * 1e-3;
+    }
+  }
+  return wrap;
+}
+
+TEST(FindHull, StoppingAtTheFirstRightPointChangesNoHull) {
+  std::mt19937_64 random(6);
+  for (int set = 0; set < 900; ++set) {
+    GiftWrap fast = RandomWrap(random, set % 3);
+    GiftWrap plain = fast;
+    FindHull(fast);
+    FindHullCountingEverySide(plain);
+    ASSERT_EQ(fast.hullSize, plain.hullSize) << "set " << set;
+    for (int32_t t = 1; t <= plain.hullSize; ++t)
+      ASSERT_EQ(fast.hullOrder[t], plain.hullOrder[t]) << "set " << set;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The pieces of a run, one at a time: number reading, number text, the
+// hull on its worst case and the convexity pass.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "convexity/convexity.h"
+#include "datafiles/fixed_text.h"
+#include "datafiles/number_text.h"
+#include "hull/hull.h"
+
+namespace {
+
+// 99 points on a circle, listed clockwise: every hull pass accepts one.
+template <typename Points>
+void FillClockwiseCircle(Points& points, int32_t count) {
+  points.count = count;
+  for (int32_t i = 1; i <= count; ++i) {
+    double angle = -2.0 * M_PI * (i - 1) / count;
+    points.x[i] = 1000.0 * std::cos(angle);
+    points.y[i] = 1000.0 * std::sin(angle);
+  }
+}
+
+void RealFromTextOf(benchmark::State& state, const char* text) {
+  int length = static_cast<int>(strlen(text));
+  for (auto _ : state) {
+    Extended value;
+    benchmark::DoNotOptimize(RealFromText(text, length, value));
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK_CAPTURE(RealFromTextOf, Short, "-123.456");
+BENCHMARK_CAPTURE(RealFromTextOf, SixtyFourBytes,
+                  "1234567890123456789012345678901234567890.12345678901234567890e-5");
+
+void IntegerFromTextOf(benchmark::State& state) {
+  for (auto _ : state) {
+    int32_t value;
+    benchmark::DoNotOptimize(IntegerFromText("2147483647", 10, value));
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(IntegerFromTextOf);
+
+void FormatFixedOf(benchmark::State& state, double value, int32_t decimals) {
+  for (auto _ : state) benchmark::DoNotOptimize(FormatFixed(value, 2, decimals));
+}
+BENCHMARK_CAPTURE(FormatFixedOf, Coordinate, -707.1067811865476, 2);
+BENCHMARK_CAPTURE(FormatFixedOf, Large, 1.2345e30, 2);
+BENCHMARK_CAPTURE(FormatFixedOf, Exponent, 3.7e300, 2);
+
+void FindHullOnClockwiseCircle(benchmark::State& state) {
+  static GiftWrap wrap;
+  for (auto _ : state) {
+    wrap = GiftWrap{};
+    FillClockwiseCircle(wrap.points, 99);
+    FindHull(wrap);
+    benchmark::DoNotOptimize(wrap.hullSize);
+  }
+}
+BENCHMARK(FindHullOnClockwiseCircle);
+
+void FindHullCountingEverySideOnClockwiseCircle(benchmark::State& state) {
+  static GiftWrap wrap;
+  for (auto _ : state) {
+    wrap = GiftWrap{};
+    FillClockwiseCircle(wrap.points, 99);
+    FindHullCountingEverySide(wrap);
+    benchmark::DoNotOptimize(wrap.hullSize);
+  }
+}
+BENCHMARK(FindHullCountingEverySideOnClockwiseCircle);
+
+void CountTurnsOnClockwiseCircle(benchmark::State& state) {
+  static ConvexityCheck check;
+  for (auto _ : state) {
+    check = ConvexityCheck{};
+    FillClockwiseCircle(check.vertices, 99);
+    CountTurns(check);
+    benchmark::DoNotOptimize(IsConvex(check));
+  }
+}
+BENCHMARK(CountTurnsOnClockwiseCircle);
+
+}  // namespace
+
+BENCHMARK_MAIN();
