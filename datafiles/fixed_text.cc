@@ -1,6 +1,7 @@
 #include "datafiles/fixed_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "datafiles/number_text.h"
 
@@ -22,34 +23,31 @@ int64_t FloorDivide(int64_t numerator, int64_t denominator) {
   return (numerator % denominator != 0 && numerator < 0) ? quotient - 1 : quotient;
 }
 
+// Builds a text in place in the caller's result, so that nothing of the
+// 256-byte buffer is filled or copied beyond the characters themselves.
 class TextBuilder {
  public:
+  explicit TextBuilder(NumberText& text) : text_(text) { text_.length = 0; }
   void Put(char c) { text_.bytes[text_.length++] = c; }
   void Put(const char* digits, int count) {
-    for (int i = 0; i < count; ++i) Put(digits[i]);
+    std::memcpy(text_.bytes + text_.length, digits, static_cast<size_t>(count));
+    text_.length += count;
   }
+  void Put(const char* word) { Put(word, static_cast<int>(std::strlen(word))); }
   // Blanks in front up to width.
-  NumberText PaddedTo(int32_t width) {
+  void PadTo(int32_t width) {
     if (text_.length < width) {
       int blanks = width - text_.length;
-      std::copy_backward(text_.bytes, text_.bytes + text_.length,
-                         text_.bytes + text_.length + blanks);
-      std::fill(text_.bytes, text_.bytes + blanks, ' ');
+      std::memmove(text_.bytes + blanks, text_.bytes, static_cast<size_t>(text_.length));
+      std::memset(text_.bytes, ' ', static_cast<size_t>(blanks));
       text_.length += blanks;
     }
     text_.bytes[text_.length] = '\0';
-    return text_;
   }
 
  private:
-  NumberText text_{};
+  NumberText& text_;
 };
-
-NumberText TextOf(const char* word, int32_t width) {
-  TextBuilder builder;
-  while (*word != '\0') builder.Put(*word++);
-  return builder.PaddedTo(width);
-}
 
 // Infinities and NaNs have texts of their own. An unnormal (integer bit
 // clear under a non-zero exponent) is no number the processor computes
@@ -105,8 +103,8 @@ void PutExponent(TextBuilder& builder, int32_t exponent) {
   builder.Put(digits, kExponentDigits);
 }
 
-NumberText FixedForm(Extended scaled, int32_t exponent, bool negative, int32_t decimals,
-                     int32_t width) {
+void PutFixedForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
+                  int32_t decimals) {
   int integerDigits = exponent + 1;
   DigitRow row = MakeDigitRow(scaled, integerDigits + decimals);
   int first = 1;
@@ -114,14 +112,36 @@ NumberText FixedForm(Extended scaled, int32_t exponent, bool negative, int32_t d
     first = 0;
     ++integerDigits;
   }
-  TextBuilder builder;
   if (negative) builder.Put('-');
   builder.Put(row.digit + first, integerDigits);
   if (decimals > 0) {
     builder.Put('.');
     builder.Put(row.digit + first + integerDigits, decimals);
   }
-  return builder.PaddedTo(width);
+}
+
+void PutExponentForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
+                     int32_t width) {
+  // In 64 bits: a width near the bottom of the 32-bit range must not wrap.
+  int mantissaDigits = static_cast<int>(std::clamp<int64_t>(
+      int64_t{width} - kExponentFormOverhead, kMinMantissaDigits, kMaxMantissaDigits));
+  DigitRow row = UnroundedDigitRow(scaled, mantissaDigits);
+  // A scaled value of 10 or more shows its carry digit first, so its last
+  // digit shown sits one place further left; it is rounded there like
+  // every other, rather than shown unrounded.
+  bool carryDigitShown = row.digit[0] == '1';
+  RoundRowAt(row, carryDigitShown ? mantissaDigits - 1 : mantissaDigits);
+  int first = 1;
+  if (carryDigitShown || row.digit[0] == '1') {
+    first = 0;
+    ++exponent;
+  }
+  builder.Put(negative ? '-' : ' ');
+  builder.Put(row.digit[first]);
+  builder.Put('.');
+  builder.Put(row.digit + first + 1, mantissaDigits - 1);
+  builder.Put('E');
+  PutExponent(builder, exponent);
 }
 
 }  // namespace
@@ -145,46 +165,37 @@ DigitRow MakeDigitRow(Extended scaled, int digits) {
 }
 
 NumberText FormatExponentForm(Extended scaled, int32_t exponent, bool negative, int32_t width) {
-  // In 64 bits: a width near the bottom of the 32-bit range must not wrap.
-  int mantissaDigits = static_cast<int>(std::clamp<int64_t>(
-      int64_t{width} - kExponentFormOverhead, kMinMantissaDigits, kMaxMantissaDigits));
-  DigitRow row = UnroundedDigitRow(scaled, mantissaDigits);
-  // A scaled value of 10 or more shows its carry digit first, so its last
-  // digit shown sits one place further left; it is rounded there like
-  // every other, rather than shown unrounded.
-  bool carryDigitShown = row.digit[0] == '1';
-  RoundRowAt(row, carryDigitShown ? mantissaDigits - 1 : mantissaDigits);
-  int first = 1;
-  if (carryDigitShown || row.digit[0] == '1') {
-    first = 0;
-    ++exponent;
-  }
-  TextBuilder builder;
-  builder.Put(negative ? '-' : ' ');
-  builder.Put(row.digit[first]);
-  builder.Put('.');
-  builder.Put(row.digit + first + 1, mantissaDigits - 1);
-  builder.Put('E');
-  PutExponent(builder, exponent);
-  return builder.PaddedTo(width);
+  NumberText text;
+  TextBuilder builder(text);
+  PutExponentForm(builder, scaled, exponent, negative, width);
+  builder.PadTo(width);
+  return text;
 }
 
 NumberText FormatFixed(Extended value, int32_t width, int32_t decimals) {
   width = std::min(width, kMaxTextLength);
+  NumberText text;
+  TextBuilder builder(text);
   bool negative = SignBitSet(value);
-  if (const char* special = SpecialText(value)) return TextOf(special, width);
-  Extended magnitude = __builtin_fabsl(value);
-  if (decimals < 0) {
-    DecimalSplit split = SplitDecimalExponent(magnitude);
-    return FormatExponentForm(split.scaled, split.exponent, negative, width);
+  if (const char* special = SpecialText(value)) {
+    builder.Put(special);
+  } else if (decimals < 0) {
+    DecimalSplit split = SplitDecimalExponent(__builtin_fabsl(value));
+    PutExponentForm(builder, split.scaled, split.exponent, negative, width);
+  } else {
+    Extended magnitude = __builtin_fabsl(value);
+    // Below 10 the value is used as it is; no scaling.
+    DecimalSplit split{magnitude, 0};
+    if (magnitude >= 10.0L) split = SplitDecimalExponent(magnitude);
+    if (split.exponent > kMaxFixedExponent) {
+      PutExponentForm(builder, split.scaled, split.exponent, negative, width);
+    } else {
+      PutFixedForm(builder, split.scaled, split.exponent, negative,
+                   std::min(decimals, kMaxDecimals));
+    }
   }
-  decimals = std::min(decimals, kMaxDecimals);
-  // Below 10 the value is used as it is; no scaling.
-  DecimalSplit split{magnitude, 0};
-  if (magnitude >= 10.0L) split = SplitDecimalExponent(magnitude);
-  if (split.exponent > kMaxFixedExponent)
-    return FormatExponentForm(split.scaled, split.exponent, negative, width);
-  return FixedForm(split.scaled, split.exponent, negative, decimals, width);
+  builder.PadTo(width);
+  return text;
 }
 
 void WriteFixed(TextStream& output, Extended value, int32_t width, int32_t decimals) {
