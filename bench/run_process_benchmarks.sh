@@ -3,10 +3,13 @@
 # minimal C program making the same system calls (static for the console
 # builds, dynamic for tarvelw), and the hull beside Qhull's qconvex.
 # Prints the median of each and the median ratios.
-# Usage: bench/run_process_benchmarks.sh [runs]   (default 1000)
+# The machine drifts, so each pair is measured in short alternating rounds
+# and the ratio is the median of the rounds' ratios.
+# Usage: bench/run_process_benchmarks.sh [rounds]   (default 21, 100 runs each)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-1000}
+rounds=${1:-21}
+runs=100
 build="$root/build/bench"
 
 need=()
@@ -40,8 +43,23 @@ long_tokens() {
                                     substr(y "0000000000000000000000000000000000000000000000000000", 1, 64) } }'
 }
 
-median() {  # command line, from hyperfine's CSV: the median in milliseconds
-  awk -F, -v want="$1" 'NR > 1 && $1 == want { printf "%.3f", $4 * 1000 }' "$2"
+median_of() {  # numbers on standard input
+  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# compare DIRECTORY BASE PROGRAM: prints "program-ms base-ms ratio", medians over rounds.
+compare() {
+  local dir=$1 base=$2 program=$3 csv="$scratch/round.csv"
+  : > "$scratch/rounds"
+  for _ in $(seq "$rounds"); do
+    (cd "$dir" && hyperfine -N --style none --warmup 20 --runs "$runs" \
+       --export-csv "$csv" "$base" "$program" >/dev/null 2>&1)
+    awk -F, -v base="$base" -v program="$program" '
+      NR > 1 && $1 == base { b = $4 } NR > 1 && $1 == program { p = $4 }
+      END { printf "%.6f %.6f %.6f\n", p * 1000, b * 1000, p / b }' "$csv" >> "$scratch/rounds"
+  done
+  printf '%s %s %s\n' "$(cut -d' ' -f1 "$scratch/rounds" | median_of)" \
+    "$(cut -d' ' -f2 "$scratch/rounds" | median_of)" "$(cut -d' ' -f3 "$scratch/rounds" | median_of)"
 }
 
 printf '%-10s %-12s %10s %10s %7s\n' program input "median ms" "base ms" ratio
@@ -57,12 +75,8 @@ for input in circle long_tokens; do
       tarvel) binary="$build/hull/tarvel"; base="$scratch/baseline-static" ;;
       tarvelw) binary="$build/hull/tarvelw"; base="$scratch/baseline-dynamic" ;;
     esac
-    (cd "$work" && hyperfine -N --style none --warmup 100 --runs "$runs" \
-       --export-csv "$scratch/run.csv" "$base" "$binary" >/dev/null 2>&1)
-    program_ms=$(median "$binary" "$scratch/run.csv")
-    base_ms=$(median "$base" "$scratch/run.csv")
-    printf '%-10s %-12s %10s %10s %7s\n' "$program" "$input" "$program_ms" "$base_ms" \
-      "$(awk -v a="$program_ms" -v b="$base_ms" 'BEGIN { printf "%.2f", a / b }')"
+    read -r program_ms base_ms ratio < <(compare "$work" "$base" "$binary")
+    printf '%-10s %-12s %10.3f %10.3f %7.2f\n' "$program" "$input" "$program_ms" "$base_ms" "$ratio"
   done
 done
 
@@ -70,11 +84,6 @@ done
 work="$scratch/circle"
 { echo 2; tail -n +2 "$work/input2.txt" | wc -l; tail -n +2 "$work/input2.txt" | tr -d '\r'; } \
   > "$work/qhull.txt"
-(cd "$work" && hyperfine -N --style none --warmup 100 --runs "$runs" \
-   --export-csv "$scratch/qhull.csv" "qconvex TI qhull.txt Fx" >/dev/null 2>&1)
-(cd "$work" && hyperfine -N --style none --warmup 100 --runs "$runs" \
-   --export-csv "$scratch/tarvel.csv" "$build/hull/tarvel" >/dev/null 2>&1)
-qhull_ms=$(median "qconvex TI qhull.txt Fx" "$scratch/qhull.csv")
-tarvel_ms=$(median "$build/hull/tarvel" "$scratch/tarvel.csv")
-printf '\nqconvex on the circle: %s ms; tarvel: %s ms; tarvel is %sx faster\n' "$qhull_ms" \
-  "$tarvel_ms" "$(awk -v a="$qhull_ms" -v b="$tarvel_ms" 'BEGIN { printf "%.1f", a / b }')"
+read -r tarvel_ms qhull_ms ratio < <(compare "$work" "qconvex TI qhull.txt Fx" "$build/hull/tarvel")
+printf '\nqconvex on the circle: %.3f ms; tarvel: %.3f ms; tarvel is %.1fx faster\n' \
+  "$qhull_ms" "$tarvel_ms" "$(awk -v r="$ratio" 'BEGIN { print 1 / r }')"
