@@ -52,27 +52,17 @@ BENCHMARK_CAPTURE(FormatFixedOf, Coordinate, -707.1067811865476, 2);
 BENCHMARK_CAPTURE(FormatFixedOf, Large, 1.2345e30, 2);
 BENCHMARK_CAPTURE(FormatFixedOf, Exponent, 3.7e300, 2);
 
-void FindHullOnClockwiseCircle(benchmark::State& state) {
+void FindHullOnClockwiseCircle(benchmark::State& state, void (*find)(GiftWrap&)) {
   static GiftWrap wrap;
   for (auto _ : state) {
     wrap = GiftWrap{};
     FillClockwiseCircle(wrap.points, 99);
-    FindHull(wrap);
+    find(wrap);
     benchmark::DoNotOptimize(wrap.hullSize);
   }
 }
-BENCHMARK(FindHullOnClockwiseCircle);
-
-void FindHullCountingEverySideOnClockwiseCircle(benchmark::State& state) {
-  static GiftWrap wrap;
-  for (auto _ : state) {
-    wrap = GiftWrap{};
-    FillClockwiseCircle(wrap.points, 99);
-    FindHullCountingEverySide(wrap);
-    benchmark::DoNotOptimize(wrap.hullSize);
-  }
-}
-BENCHMARK(FindHullCountingEverySideOnClockwiseCircle);
+BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, FindHull, FindHull);
+BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, CountingEverySide, FindHullCountingEverySide);
 
 void CountTurnsOnClockwiseCircle(benchmark::State& state) {
   static ConvexityCheck check;

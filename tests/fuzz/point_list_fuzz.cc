@@ -1,51 +1,13 @@
-// Arbitrary file contents through the point-list read, over an in-memory
-// file behind the system-call table.
-#include <cerrno>
-#include <cstring>
-
+// Arbitrary file contents through the point-list read, over a file in
+// memory.
 #include "datafiles/number_text.h"
 #include "datafiles/point_list.h"
-#include "datafiles/system_calls.h"
 #include "tests/fuzz/fuzz_support.h"
-
-namespace {
-
-const uint8_t* fileBytes;
-size_t fileSize;
-size_t filePosition;
-
-int OpenMemoryFile(const char*, int, mode_t) {
-  filePosition = 0;
-  return 3;
-}
-ssize_t ReadMemoryFile(int, void* bytes, size_t count) {
-  size_t left = fileSize - filePosition;
-  if (count > left) count = left;
-  memcpy(bytes, fileBytes + filePosition, count);
-  filePosition += count;
-  return static_cast<ssize_t>(count);
-}
-ssize_t RefuseWrite(int, const void*, size_t) {
-  errno = EBADF;
-  return -1;
-}
-int Succeed(int, int) { return 0; }
-int CloseMemoryFile(int) { return 0; }
-int TruncateNothing(int, off_t) { return 0; }
-int StatRegular(int, struct stat* status) {
-  *status = {};
-  status->st_mode = S_IFREG;
-  return 0;
-}
-
-}  // namespace
+#include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();
-  fileBytes = data;
-  fileSize = size;
-  systemCalls = {OpenMemoryFile, ReadMemoryFile, RefuseWrite, CloseMemoryFile,
-                 Succeed,        TruncateNothing, StatRegular};
+  UseMemoryFile(data, size);
   static TextStream stream;
   static PointList points;
   stream = TextStream{};
@@ -61,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const RunStopped& stop) {
     CheckStopIsOneOf(stop, {kInvalidNumber, kRangeError, kFloatOverflow});
   }
-  FUZZ_CHECK(filePosition <= fileSize);
+  FUZZ_CHECK(memoryFile.inputPosition <= size);
   return 0;
 }

@@ -1,43 +1,17 @@
 // Arbitrary sequences of writes through the 128-byte buffer, over an
 // in-memory file: every byte arrives once and in order, in whole blocks
 // while writing goes on, and the buffer is never overrun.
-#include <cstring>
 #include <string>
 
 #include "datafiles/fixed_text.h"
-#include "datafiles/system_calls.h"
 #include "datafiles/text_stream.h"
 #include "tests/fuzz/fuzz_support.h"
-
-namespace {
-
-std::string file;
-bool blocksOnly;  // every write before the close was a whole block
-
-int OpenMemoryFile(const char*, int, mode_t) { return 3; }
-ssize_t NoRead(int, void*, size_t) { return 0; }
-ssize_t WriteMemoryFile(int, const void* bytes, size_t count) {
-  if (count != kStreamBufferSize) blocksOnly = false;
-  file.append(static_cast<const char*>(bytes), count);
-  return static_cast<ssize_t>(count);
-}
-int Succeed(int, int) { return 0; }
-int CloseMemoryFile(int) { return 0; }
-int TruncateNothing(int, off_t) { return 0; }
-int StatRegular(int, struct stat* status) {
-  *status = {};
-  status->st_mode = S_IFREG;
-  return 0;
-}
-
-}  // namespace
+#include "tests/fuzz/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();
-  systemCalls = {OpenMemoryFile, NoRead,          WriteMemoryFile, CloseMemoryFile,
-                 Succeed,        TruncateNothing, StatRegular};
-  file.clear();
-  blocksOnly = true;
+  UseMemoryFile(nullptr, 0);
+  const std::string& file = memoryFile.written;
   static TextStream stream;
   stream = TextStream{};
   CreateOutput(stream, "output");
@@ -74,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     FUZZ_CHECK(stream.position >= 0 && stream.position <= kStreamBufferSize);
-    FUZZ_CHECK(file.size() % kStreamBufferSize == 0 && blocksOnly);
+    FUZZ_CHECK(file.size() % kStreamBufferSize == 0 && memoryFile.wholeBlocks);
     FUZZ_CHECK(file.size() + static_cast<size_t>(stream.position) == expected.size());
   }
   CloseStream(stream);
