@@ -56,7 +56,10 @@ int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
   const Extended ix = p.x[candidate], iy = p.y[candidate];
   int32_t j = wrap.lastRightPoint;
   for (int32_t looked = 0; looked < p.count; ++looked) {
-    if (SideValue(p, cx, cy, ix, iy, j) < 0.0L) {
+    // The candidate's and the current point's own side values are exactly
+    // zero for finite coordinates.
+    bool endOfEdge = j == candidate || j == wrap.current;
+    if (!endOfEdge && SideValue(p, cx, cy, ix, iy, j) < 0.0L) {
       wrap.lastRightPoint = j;
       return 1;
     }
