@@ -103,7 +103,7 @@ void PutExponent(TextBuilder& builder, int32_t exponent) {
   builder.Put(digits, kExponentDigits);
 }
 
-void PutFixedForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
+void FormatFixedForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
                   int32_t decimals) {
   int integerDigits = exponent + 1;
   DigitRow row = MakeDigitRow(scaled, integerDigits + decimals);
@@ -120,7 +120,8 @@ void PutFixedForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool 
   }
 }
 
-void PutExponentForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
+// Exponent notation with width - 8 mantissa digits, 2 to 18.
+void FormatExponentForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
                      int32_t width) {
   // In 64 bits: a width near the bottom of the 32-bit range must not wrap.
   int mantissaDigits = static_cast<int>(std::clamp<int64_t>(
@@ -164,14 +165,6 @@ DigitRow MakeDigitRow(Extended scaled, int digits) {
   return row;
 }
 
-NumberText FormatExponentForm(Extended scaled, int32_t exponent, bool negative, int32_t width) {
-  NumberText text;
-  TextBuilder builder(text);
-  PutExponentForm(builder, scaled, exponent, negative, width);
-  builder.PadTo(width);
-  return text;
-}
-
 NumberText FormatFixed(Extended value, int32_t width, int32_t decimals) {
   width = std::min(width, kMaxTextLength);
   NumberText text;
@@ -181,16 +174,16 @@ NumberText FormatFixed(Extended value, int32_t width, int32_t decimals) {
     builder.Put(special);
   } else if (decimals < 0) {
     DecimalSplit split = SplitDecimalExponent(__builtin_fabsl(value));
-    PutExponentForm(builder, split.scaled, split.exponent, negative, width);
+    FormatExponentForm(builder, split.scaled, split.exponent, negative, width);
   } else {
     Extended magnitude = __builtin_fabsl(value);
     // Below 10 the value is used as it is; no scaling.
     DecimalSplit split{magnitude, 0};
     if (magnitude >= 10.0L) split = SplitDecimalExponent(magnitude);
     if (split.exponent > kMaxFixedExponent) {
-      PutExponentForm(builder, split.scaled, split.exponent, negative, width);
+      FormatExponentForm(builder, split.scaled, split.exponent, negative, width);
     } else {
-      PutFixedForm(builder, split.scaled, split.exponent, negative,
+      FormatFixedForm(builder, split.scaled, split.exponent, negative,
                    std::min(decimals, kMaxDecimals));
     }
   }

@@ -49,6 +49,3 @@ DecimalSplit SplitDecimalExponent(Extended magnitude);
 // The row of scaled (0 <= scaled < 16), rounded half-up at position
 // digits (1 or more) when that is below 18.
 DigitRow MakeDigitRow(Extended scaled, int digits);
-
-// Exponent notation with width - 8 mantissa digits, 2 to 18.
-NumberText FormatExponentForm(Extended scaled, int32_t exponent, bool negative, int32_t width);

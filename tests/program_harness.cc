@@ -54,6 +54,12 @@ int WaitBounded(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ExpectedReportShape(int number) {
+  char text[32];
+  snprintf(text, sizeof text, "Runtime error %3d at ", number);
+  return text;
+}
+
 }  // namespace
 
 Sandbox::Sandbox() {
@@ -155,12 +161,6 @@ ResultRun RunOnInput(const std::string& program, const std::string& inputName,
   run.outcome = sandbox.Run(program);
   run.result = sandbox.Read(resultName);
   return run;
-}
-
-std::string ExpectedReportShape(int number) {
-  char text[32];
-  snprintf(text, sizeof text, "Runtime error %3d at ", number);
-  return text;
 }
 
 bool IsConsoleReport(const std::string& output, int number) {

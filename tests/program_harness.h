@@ -59,7 +59,6 @@ struct ResultRun {
 ResultRun RunOnInput(const std::string& program, const std::string& inputName,
                      const std::string& input, const std::string& resultName);
 
-// The 32 bytes of a console error report for number, with its location
-// taken from the actual report (eight hexadecimal digits).
-std::string ExpectedReportShape(int number);
+// Whether output is the 32-byte console report of number: the text with
+// any eight upper-case hexadecimal digits as location, a zero byte, CR LF.
 bool IsConsoleReport(const std::string& output, int number);
