@@ -104,7 +104,7 @@ void PutExponent(TextBuilder& builder, int32_t exponent) {
 }
 
 void FormatFixedForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
-                  int32_t decimals) {
+                     int32_t decimals) {
   int integerDigits = exponent + 1;
   DigitRow row = MakeDigitRow(scaled, integerDigits + decimals);
   int first = 1;
@@ -122,7 +122,7 @@ void FormatFixedForm(TextBuilder& builder, Extended scaled, int32_t exponent, bo
 
 // Exponent notation with width - 8 mantissa digits, 2 to 18.
 void FormatExponentForm(TextBuilder& builder, Extended scaled, int32_t exponent, bool negative,
-                     int32_t width) {
+                        int32_t width) {
   // In 64 bits: a width near the bottom of the 32-bit range must not wrap.
   int mantissaDigits = static_cast<int>(std::clamp<int64_t>(
       int64_t{width} - kExponentFormOverhead, kMinMantissaDigits, kMaxMantissaDigits));
