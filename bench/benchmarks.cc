@@ -52,11 +52,14 @@ BENCHMARK_CAPTURE(FormatFixedOf, Coordinate, -707.1067811865476, 2);
 BENCHMARK_CAPTURE(FormatFixedOf, Large, 1.2345e30, 2);
 BENCHMARK_CAPTURE(FormatFixedOf, Exponent, 3.7e300, 2);
 
+// The points are made once, so that only the hull body is timed.
 void FindHullOnClockwiseCircle(benchmark::State& state, void (*find)(GiftWrap&)) {
   static GiftWrap wrap;
+  static PointList circle;
+  FillClockwiseCircle(circle, 99);
   for (auto _ : state) {
     wrap = GiftWrap{};
-    FillClockwiseCircle(wrap.points, 99);
+    wrap.points = circle;
     find(wrap);
     benchmark::DoNotOptimize(wrap.hullSize);
   }
@@ -66,9 +69,11 @@ BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, CountingEverySide, FindHullCounting
 
 void CountTurnsOnClockwiseCircle(benchmark::State& state) {
   static ConvexityCheck check;
+  static PointList circle;
+  FillClockwiseCircle(circle, 99);
   for (auto _ : state) {
     check = ConvexityCheck{};
-    FillClockwiseCircle(check.vertices, 99);
+    check.vertices = circle;
     CountTurns(check);
     benchmark::DoNotOptimize(IsConvex(check));
   }

@@ -50,21 +50,29 @@ int32_t CountRightOf(GiftWrap& wrap, int32_t candidate) {
 // zero matters, so the count ends at the first point on the right, and
 // the order of looking is free: the search goes round from the point
 // found last time, since neighbouring candidates share such points.
+// A side value is negative exactly when its first product is below its
+// second (the rounded difference of two extended values is zero only
+// when they are equal), and for the candidate and the current point the
+// two products are equal, so neither needs leaving out.
+inline bool RightOfInRange(const PointList& p, Extended ix, Extended iy, Extended edgeX,
+                           Extended edgeY, int32_t from, int32_t to, int32_t& found) {
+  for (int32_t j = from; j <= to; ++j) {
+    if (edgeX * (p.y[j] - iy) < (p.x[j] - ix) * edgeY) {
+      found = j;
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
   const PointList& p = wrap.points;
-  const Extended cx = p.x[wrap.current], cy = p.y[wrap.current];
   const Extended ix = p.x[candidate], iy = p.y[candidate];
-  int32_t j = wrap.lastRightPoint;
-  for (int32_t looked = 0; looked < p.count; ++looked) {
-    // The candidate's and the current point's own side values are exactly
-    // zero for finite coordinates.
-    bool endOfEdge = j == candidate || j == wrap.current;
-    if (!endOfEdge && SideValue(p, cx, cy, ix, iy, j) < 0.0L) {
-      wrap.lastRightPoint = j;
-      return 1;
-    }
-    j = j == p.count ? 1 : j + 1;
-  }
+  const Extended edgeX = ix - p.x[wrap.current], edgeY = iy - p.y[wrap.current];
+  const int32_t start = wrap.lastRightPoint;
+  int32_t& found = wrap.lastRightPoint;
+  if (RightOfInRange(p, ix, iy, edgeX, edgeY, start, p.count, found)) return 1;
+  if (RightOfInRange(p, ix, iy, edgeX, edgeY, 1, start - 1, found)) return 1;
   return 0;
 }
 
