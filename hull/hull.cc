@@ -1,5 +1,7 @@
 #include "hull/hull.h"
 
+#include <algorithm>
+
 #include "datafiles/datafiles.h"
 
 namespace {
@@ -48,16 +50,20 @@ int32_t CountRightOf(GiftWrap& wrap, int32_t candidate) {
 
 // With finite coordinates no side value can fault and only a count of
 // zero matters, so the count ends at the first point on the right, and
-// the order of looking is free: the search goes round from the point
-// found last time, since neighbouring candidates share such points.
-// A side value is negative exactly when its first product is below its
-// second (the rounded difference of two extended values is zero only
-// when they are equal), and for the candidate and the current point the
-// two products are equal, so neither needs leaving out.
+// the order of looking is free. A side value is negative exactly when its
+// first product is below its second (the rounded difference of two
+// extended values is zero only when they are equal), and for the
+// candidate and the current point the two products are equal, so neither
+// needs leaving out.
+inline bool IsRightOf(const PointList& p, Extended ix, Extended iy, Extended edgeX,
+                      Extended edgeY, int32_t j) {
+  return edgeX * (p.y[j] - iy) < (p.x[j] - ix) * edgeY;
+}
+
 inline bool RightOfInRange(const PointList& p, Extended ix, Extended iy, Extended edgeX,
                            Extended edgeY, int32_t from, int32_t to, int32_t& found) {
   for (int32_t j = from; j <= to; ++j) {
-    if (edgeX * (p.y[j] - iy) < (p.x[j] - ix) * edgeY) {
+    if (IsRightOf(p, ix, iy, edgeX, edgeY, j)) {
       found = j;
       return true;
     }
@@ -65,15 +71,52 @@ inline bool RightOfInRange(const PointList& p, Extended ix, Extended iy, Extende
   return false;
 }
 
+// Looked at first is the point that follows the current one on the
+// guessed hull, which lies right of every other candidate's edge; then
+// the search goes round from the point found last time, since
+// neighbouring candidates share such points.
 int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
   const PointList& p = wrap.points;
   const Extended ix = p.x[candidate], iy = p.y[candidate];
   const Extended edgeX = ix - p.x[wrap.current], edgeY = iy - p.y[wrap.current];
+  const int32_t guess = wrap.likelyNext[wrap.current];
+  if (guess != 0 && guess != candidate && IsRightOf(p, ix, iy, edgeX, edgeY, guess)) return 1;
   const int32_t start = wrap.lastRightPoint;
   int32_t& found = wrap.lastRightPoint;
   if (RightOfInRange(p, ix, iy, edgeX, edgeY, start, p.count, found)) return 1;
   if (RightOfInRange(p, ix, iy, edgeX, edgeY, 1, start - 1, found)) return 1;
   return 0;
+}
+
+// True when c lies strictly left of the line from a through b.
+bool TurnsLeft(const PointList& p, int32_t a, int32_t b, int32_t c) {
+  const Extended ax = p.x[a], ay = p.y[a];
+  return (p.x[b] - ax) * (p.y[c] - ay) > (p.x[c] - ax) * (p.y[b] - ay);
+}
+
+// Monotone chain over the points sorted by x, then y: the lower hull left
+// to right, then the upper hull back. Fills likelyNext around the chain.
+void GuessHullSuccessors(GiftWrap& wrap) {
+  const PointList& p = wrap.points;
+  const int32_t n = p.count;
+  if (n < 2) return;  // no candidate to test
+  for (int32_t i = 1; i <= n; ++i) {
+    wrap.sorted[i] = i;
+    wrap.likelyNext[i] = 0;
+  }
+  std::sort(wrap.sorted + 1, wrap.sorted + n + 1, [&p](int32_t a, int32_t b) {
+    return p.x[a] < p.x[b] || (p.x[a] == p.x[b] && p.y[a] < p.y[b]);
+  });
+  int32_t size = 0;
+  auto extend = [&](int32_t point, int32_t floor) {
+    while (size > floor && !TurnsLeft(p, wrap.chain[size - 1], wrap.chain[size], point)) --size;
+    wrap.chain[++size] = point;
+  };
+  for (int32_t k = 1; k <= n; ++k) extend(wrap.sorted[k], 1);
+  const int32_t lowerSize = size;
+  for (int32_t k = n - 1; k >= 1; --k) extend(wrap.sorted[k], lowerSize);
+  // The chain ends where it began; the last step closes the cycle.
+  for (int32_t k = 1; k < size; ++k) wrap.likelyNext[wrap.chain[k]] = wrap.chain[k + 1];
 }
 
 bool AllCoordinatesFinite(const PointList& p) {
@@ -139,6 +182,7 @@ GiftWrap solver;
 
 void FindHull(GiftWrap& wrap) {
   if (AllCoordinatesFinite(wrap.points)) {
+    GuessHullSuccessors(wrap);
     WrapFromTheStart<AnyRightOf>(wrap);
   } else {
     WrapFromTheStart<CountRightOf>(wrap);

@@ -21,6 +21,14 @@ struct GiftWrap {
   // Where the last search for a point on the right found one; only the
   // order in which points are looked at depends on it.
   int32_t lastRightPoint;
+  // Per point: the point a quicker hull method puts next after it
+  // counter-clockwise, or 0. Looked at first, as the likeliest point on
+  // the right of any other candidate; it decides nothing.
+  int32_t likelyNext[kPointCapacity + 1];
+  // Working space of that method: the points sorted by x, then y, and
+  // the chain under construction.
+  int32_t sorted[kPointCapacity + 1];
+  int32_t chain[2 * kPointCapacity + 2];
 };
 
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite
