@@ -63,11 +63,25 @@ const char* SpecialText(Extended value) {
   return nullptr;
 }
 
-void FillDigits(DigitRow& row, uint64_t value) {
-  for (int position = kRowDigits; position >= 1; --position) {
-    row.digit[position] = static_cast<char>('0' + value % 10);
-    value /= 10;
+constexpr uint32_t kNineDigits = 1000000000;
+
+// Nine digits of value (below 10^9) from position first on, two at a time.
+void FillNineDigits(char* first, uint32_t value) {
+  static constexpr char kDigitPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (int place = 7; place >= 1; place -= 2) {
+    std::memcpy(first + place, kDigitPairs + 2 * (value % 100), 2);
+    value /= 100;
   }
+  first[0] = static_cast<char>('0' + value);
+}
+
+// The two halves are independent, so their divisions overlap.
+void FillDigits(DigitRow& row, uint64_t value) {
+  FillNineDigits(row.digit + 1, static_cast<uint32_t>(value / kNineDigits));
+  FillNineDigits(row.digit + 10, static_cast<uint32_t>(value % kNineDigits));
 }
 
 // Half-up on the row: only the first dropped digit is looked at; a carry
