@@ -60,13 +60,36 @@ bool DecimalDigitsValue(const char* text, int length, int i, uint32_t& accumulat
   return true;
 }
 
-// Accumulates digits into the significand, one rounded step at a time.
-int AccumulateDigits(const char* text, int length, int i, Extended& digits) {
+// Nineteen digits stay below 2^64, where every rounded step of the
+// significand is exact; so they are taken as an integer, and only the
+// digits after them are taken one rounded step at a time.
+constexpr int kExactDigits = 19;
+
+struct Significand {
+  uint64_t exact = 0;
+  int digitsTaken = 0;
+  Extended rounded = 0.0L;  // valid once digitsTaken exceeds kExactDigits
+};
+
+int AccumulateDigits(const char* text, int length, int i, Significand& significand) {
   for (; i < length && IsDecimalDigit(text[i]); ++i) {
-    digits = digits * 10.0L;
-    digits = digits + static_cast<Extended>(text[i] - '0');
+    int digit = text[i] - '0';
+    if (significand.digitsTaken < kExactDigits) {
+      significand.exact = significand.exact * 10 + static_cast<uint64_t>(digit);
+    } else {
+      if (significand.digitsTaken == kExactDigits)
+        significand.rounded = static_cast<Extended>(significand.exact);
+      significand.rounded = significand.rounded * 10.0L;
+      significand.rounded = significand.rounded + static_cast<Extended>(digit);
+    }
+    ++significand.digitsTaken;
   }
   return i;
+}
+
+Extended ValueOf(const Significand& significand) {
+  return significand.digitsTaken > kExactDigits ? significand.rounded
+                                                : static_cast<Extended>(significand.exact);
 }
 
 // The exponent part after "E": an optional sign, then only digits.
@@ -112,7 +135,7 @@ bool RealFromText(const char* text, int length, Extended& value) {
   int i = SkipSpaces(text, length, 0);
   bool negative = TakeSign(text, length, i);
   if (i == length) return false;
-  Extended digits = 0.0L;
+  Significand digits;
   i = AccumulateDigits(text, length, i, digits);
   int32_t fractionDigits = 0;
   if (i < length && text[i] == '.') {
@@ -126,7 +149,7 @@ bool RealFromText(const char* text, int length, Extended& value) {
     i = length;
   }
   if (i != length) return false;
-  Extended scaled = ScaleByPowerOfTen(digits, exponent - fractionDigits);
+  Extended scaled = ScaleByPowerOfTen(ValueOf(digits), exponent - fractionDigits);
   value = negative ? -scaled : scaled;
   return true;
 }

@@ -120,6 +120,37 @@ TEST(RealFromText, GivesTheNearestDoubleForCommonValues) {
     EXPECT_EQ(BitsOf(Stored(text)), BitsOf(strtod(text, nullptr))) << text;
 }
 
+// The significand as the reading defines it: one rounded extended step
+// per digit, integer and fraction digits alike.
+Extended OneStepPerDigit(const std::string& digits, int32_t power) {
+  Extended value = 0.0L;
+  for (char c : digits) {
+    value = value * 10.0L;
+    value = value + static_cast<Extended>(c - '0');
+  }
+  return ScaleByPowerOfTen(value, power);
+}
+
+TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
+  srand(11);
+  for (int round = 0; round < 20000; ++round) {
+    int count = 1 + rand() % 63;
+    std::string digits;
+    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + rand() % 10);
+    if (rand() % 4 == 0) digits.replace(0, std::min(count, rand() % 8), rand() % 8, '0');
+    if (digits.size() > 62) digits.resize(62);
+    if (digits.empty()) digits = "0";
+    int point = rand() % (static_cast<int>(digits.size()) + 1);
+    std::string text = digits.substr(0, point) + "." + digits.substr(point);
+    if (point == 0 && rand() % 2) text = digits;  // no point at all
+    int fractionDigits = text.find('.') == std::string::npos ? 0 : static_cast<int>(digits.size()) - point;
+    Extended value;
+    ASSERT_TRUE(RealFromText(text.data(), static_cast<int>(text.size()), value)) << text;
+    Extended expected = OneStepPerDigit(digits, -fractionDigits);
+    ASSERT_EQ(memcmp(&value, &expected, 10), 0) << text;
+  }
+}
+
 TEST(RealFromText, RangeEnds) {
   EXPECT_TRUE(std::isfinite(Stored("1e308")));
   EXPECT_EQ(BitsOf(Stored("1e5120")), BitsOf(HUGE_VAL));
