@@ -60,31 +60,36 @@ inline bool IsRightOf(const PointList& p, Extended ix, Extended iy, Extended edg
   return edgeX * (p.y[j] - iy) < (p.x[j] - ix) * edgeY;
 }
 
-inline bool RightOfInRange(const PointList& p, Extended ix, Extended iy, Extended edgeX,
-                           Extended edgeY, int32_t from, int32_t to, int32_t& found) {
-  for (int32_t j = from; j <= to; ++j) {
-    if (IsRightOf(p, ix, iy, edgeX, edgeY, j)) {
-      found = j;
-      return true;
-    }
-  }
-  return false;
+// Rounding is monotone, so over a box of points the first product is
+// least at one corner's y and the second greatest at one corner's x, each
+// formed exactly as for a point there: when even those two do not put a
+// point on the right, no point in the box is.
+inline bool BoxMayReachRight(Extended ix, Extended iy, Extended edgeX, Extended edgeY,
+                             double cornerX, double cornerY) {
+  return edgeX * (cornerY - iy) < (cornerX - ix) * edgeY;
 }
 
-// Looked at first is the point that follows the current one on the
-// guessed hull, which lies right of every other candidate's edge; then
-// the search goes round from the point found last time, since
-// neighbouring candidates share such points.
+// Looked at first are the point that follows the current one on the
+// guessed hull, which lies right of every other candidate's edge, and the
+// point found last time; then the groups of neighbours.
 int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
   const PointList& p = wrap.points;
   const Extended ix = p.x[candidate], iy = p.y[candidate];
   const Extended edgeX = ix - p.x[wrap.current], edgeY = iy - p.y[wrap.current];
   const int32_t guess = wrap.likelyNext[wrap.current];
   if (guess != 0 && guess != candidate && IsRightOf(p, ix, iy, edgeX, edgeY, guess)) return 1;
-  const int32_t start = wrap.lastRightPoint;
-  int32_t& found = wrap.lastRightPoint;
-  if (RightOfInRange(p, ix, iy, edgeX, edgeY, start, p.count, found)) return 1;
-  if (RightOfInRange(p, ix, iy, edgeX, edgeY, 1, start - 1, found)) return 1;
+  if (IsRightOf(p, ix, iy, edgeX, edgeY, wrap.lastRightPoint)) return 1;
+  const double* cornerY = edgeX >= 0.0L ? wrap.groupMinY : wrap.groupMaxY;
+  const double* cornerX = edgeY >= 0.0L ? wrap.groupMaxX : wrap.groupMinX;
+  for (int32_t g = 0; g < wrap.groupCount; ++g) {
+    if (!BoxMayReachRight(ix, iy, edgeX, edgeY, cornerX[g], cornerY[g])) continue;
+    for (int32_t m = wrap.groupStart[g]; m < wrap.groupStart[g + 1]; ++m) {
+      if (IsRightOf(p, ix, iy, edgeX, edgeY, wrap.member[m])) {
+        wrap.lastRightPoint = wrap.member[m];
+        return 1;
+      }
+    }
+  }
   return 0;
 }
 
@@ -94,11 +99,49 @@ bool TurnsLeft(const PointList& p, int32_t a, int32_t b, int32_t c) {
   return (p.x[b] - ax) * (p.y[c] - ay) > (p.x[c] - ax) * (p.y[b] - ay);
 }
 
+void CloseGroup(GiftWrap& wrap, int32_t end) {
+  const PointList& p = wrap.points;
+  const int32_t g = wrap.groupCount++;
+  double minX = p.x[wrap.member[wrap.groupStart[g]]], maxX = minX;
+  double minY = p.y[wrap.member[wrap.groupStart[g]]], maxY = minY;
+  for (int32_t m = wrap.groupStart[g] + 1; m < end; ++m) {
+    minX = std::min(minX, p.x[wrap.member[m]]);
+    maxX = std::max(maxX, p.x[wrap.member[m]]);
+    minY = std::min(minY, p.y[wrap.member[m]]);
+    maxY = std::max(maxY, p.y[wrap.member[m]]);
+  }
+  wrap.groupMinX[g] = minX;
+  wrap.groupMaxX[g] = maxX;
+  wrap.groupMinY[g] = minY;
+  wrap.groupMaxY[g] = maxY;
+  wrap.groupStart[g + 1] = end;
+}
+
+// Neighbours along the guessed hull, then the other points in order of x;
+// every point in exactly one group, whatever the guess.
+void GroupNeighbours(GiftWrap& wrap, int32_t chainPoints) {
+  const int32_t n = wrap.points.count;
+  for (int32_t i = 1; i <= n; ++i) wrap.onChain[i] = false;
+  int32_t members = 0;
+  for (int32_t k = 1; k <= chainPoints; ++k) {
+    if (wrap.onChain[wrap.chain[k]]) continue;  // a degenerate chain may repeat one
+    wrap.member[members++] = wrap.chain[k];
+    wrap.onChain[wrap.chain[k]] = true;
+  }
+  for (int32_t k = 1; k <= n; ++k)
+    if (!wrap.onChain[wrap.sorted[k]]) wrap.member[members++] = wrap.sorted[k];
+  wrap.groupCount = 0;
+  wrap.groupStart[0] = 0;
+  for (int32_t end = kPointGroupSize; end - kPointGroupSize < members; end += kPointGroupSize)
+    CloseGroup(wrap, std::min(end, members));
+}
+
 // Monotone chain over the points sorted by x, then y: the lower hull left
 // to right, then the upper hull back. Fills likelyNext around the chain.
 void GuessHullSuccessors(GiftWrap& wrap) {
   const PointList& p = wrap.points;
   const int32_t n = p.count;
+  wrap.groupCount = 0;
   if (n < 2) return;  // no candidate to test
   for (int32_t i = 1; i <= n; ++i) {
     wrap.sorted[i] = i;
@@ -117,6 +160,7 @@ void GuessHullSuccessors(GiftWrap& wrap) {
   for (int32_t k = n - 1; k >= 1; --k) extend(wrap.sorted[k], lowerSize);
   // The chain ends where it began; the last step closes the cycle.
   for (int32_t k = 1; k < size; ++k) wrap.likelyNext[wrap.chain[k]] = wrap.chain[k + 1];
+  GroupNeighbours(wrap, size - 1);
 }
 
 bool AllCoordinatesFinite(const PointList& p) {

@@ -7,6 +7,10 @@
 
 #include "datafiles/point_list.h"
 
+// Points per group of neighbours in the search for a point on the right.
+constexpr int32_t kPointGroupSize = 8;
+constexpr int32_t kMaxPointGroups = (kPointCapacity + kPointGroupSize - 1) / kPointGroupSize;
+
 struct GiftWrap {
   PointList points;
   // The accepted points in traversal order, entries 1 to hullSize.
@@ -29,6 +33,16 @@ struct GiftWrap {
   // the chain under construction.
   int32_t sorted[kPointCapacity + 1];
   int32_t chain[2 * kPointCapacity + 2];
+  bool onChain[kPointCapacity + 1];
+  // The points in groups of neighbours, each with its bounding box: the
+  // search for a point on the right passes over a group whose box lies
+  // wholly on the left. Group g is member[groupStart[g]] up to, not
+  // including, member[groupStart[g + 1]].
+  int32_t groupCount;
+  int32_t groupStart[kMaxPointGroups + 1];
+  int32_t member[kPointCapacity];
+  double groupMinX[kMaxPointGroups], groupMaxX[kMaxPointGroups];
+  double groupMinY[kMaxPointGroups], groupMaxY[kMaxPointGroups];
 };
 
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <random>
 #include <set>
 #include <utility>
@@ -89,40 +91,76 @@ TEST(FindHull, GeneralPositionGivesTheCornersCounterClockwiseFromTheLeftmost) {
 
 namespace {
 
-// Point sets where the shortcut could matter: small grids full of
-// duplicates and collinear triples, points on a few lines, and reals.
+// Point sets where the shortcuts could matter: small grids full of
+// duplicates and collinear triples, points on a few lines, flat reals,
+// points almost on one line whose side values hang on the rounding,
+// circles in any order (every point on the hull) with some copies, and
+// magnitudes far apart.
 GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
-  std::uniform_int_distribution<int> size(0, 100), grid(0, 4), line(-3, 3);
-  std::uniform_real_distribution<double> real(-1e6, 1e6);
+  std::uniform_int_distribution<int> size(0, 100), grid(0, 4), line(-3, 3), order(0, 2);
+  std::uniform_real_distribution<double> real(-1e6, 1e6), unit(0.0, 1.0);
+  std::uniform_int_distribution<int> scale(-300, 300);
   GiftWrap wrap{};
   wrap.points.count = size(random);
+  const double slope = real(random) * 1e-6, offset = real(random);
+  const int circleOrder = order(random);
   for (int32_t i = 1; i <= wrap.points.count; ++i) {
+    double x, y;
     switch (kind) {
       case 0:
-        wrap.points.x[i] = grid(random);
-        wrap.points.y[i] = grid(random);
+        x = grid(random);
+        y = grid(random);
         break;
-      case 1: {
-        double t = line(random);
-        wrap.points.x[i] = t;
-        wrap.points.y[i] = (i % 3) * t + 0.5;
+      case 1:
+        x = line(random);
+        y = (i % 3) * x + 0.5;
+        break;
+      case 2:
+        x = real(random);
+        y = real(random) * 1e-3;
+        break;
+      case 3:
+        x = real(random);
+        y = slope * x + offset;
+        break;
+      case 4: {
+        double turn = circleOrder == 0 ? -i : circleOrder == 1 ? i : unit(random) * 100;
+        if (i > 1 && unit(random) < 0.1) {  // a copy of an earlier point
+          int32_t earlier = 1 + static_cast<int32_t>(unit(random) * (i - 1));
+          x = wrap.points.x[earlier];
+          y = wrap.points.y[earlier];
+          break;
+        }
+        x = 1000.0 * std::cos(2.0 * M_PI * turn / wrap.points.count);
+        y = 1000.0 * std::sin(2.0 * M_PI * turn / wrap.points.count);
         break;
       }
       default:
-        wrap.points.x[i] = real(random);
-        wrap.points.y[i] = real(random) * 1e-3;
+        x = std::ldexp(real(random), scale(random));
+        y = std::ldexp(real(random), scale(random));
     }
+    wrap.points.x[i] = x;
+    wrap.points.y[i] = y;
   }
   return wrap;
 }
 
-TEST(FindHull, StoppingAtTheFirstRightPointChangesNoHull) {
+constexpr int kPointSetKinds = 6;
+
+TEST(FindHull, AgreesWithCountingEverySide) {
   std::mt19937_64 random(6);
-  for (int set = 0; set < 900; ++set) {
-    GiftWrap fast = RandomWrap(random, set % 3);
+  for (int set = 0; set < 300 * kPointSetKinds; ++set) {
+    GiftWrap fast = RandomWrap(random, set % kPointSetKinds);
     GiftWrap plain = fast;
     FindHull(fast);
     FindHullCountingEverySide(plain);
+    if (fast.points.count >= 2) {  // the search looks at every point once
+      std::vector<int32_t> looked(fast.member, fast.member + fast.groupStart[fast.groupCount]);
+      std::sort(looked.begin(), looked.end());
+      std::vector<int32_t> every(static_cast<size_t>(fast.points.count));
+      std::iota(every.begin(), every.end(), 1);
+      ASSERT_EQ(looked, every) << "set " << set;
+    }
     ASSERT_EQ(fast.hullSize, plain.hullSize) << "set " << set;
     for (int32_t t = 1; t <= plain.hullSize; ++t)
       ASSERT_EQ(fast.hullOrder[t], plain.hullOrder[t]) << "set " << set;
