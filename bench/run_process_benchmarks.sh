@@ -3,13 +3,14 @@
 # minimal C program making the same system calls (static for the console
 # builds, dynamic for tarvelw), and the hull beside Qhull's qconvex.
 # Prints the median of each and the median ratios.
-# The machine drifts, so each pair is measured in short alternating rounds
-# and the ratio is the median of the rounds' ratios.
-# Usage: bench/run_process_benchmarks.sh [rounds]   (default 21, 100 runs each)
+# The machine drifts, so each pair is measured in many short rounds, the
+# order of the two swapped every round, and the ratio is the median of the
+# rounds' ratios.
+# Usage: bench/run_process_benchmarks.sh [rounds]   (default 41, 30 runs each)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-rounds=${1:-21}
-runs=100
+rounds=${1:-41}
+runs=30
 build="$root/build/bench"
 
 need=()
@@ -51,9 +52,11 @@ median_of() {  # numbers on standard input
 compare() {
   local dir=$1 base=$2 program=$3 csv="$scratch/round.csv"
   : > "$scratch/rounds"
-  for _ in $(seq "$rounds"); do
-    (cd "$dir" && hyperfine -N --style none --warmup 20 --runs "$runs" \
-       --export-csv "$csv" "$base" "$program" >/dev/null 2>&1)
+  for round in $(seq "$rounds"); do
+    local first=$base second=$program
+    if [ $((round % 2)) -eq 0 ]; then first=$program second=$base; fi
+    (cd "$dir" && hyperfine -N --style none --warmup 5 --runs "$runs" \
+       --export-csv "$csv" "$first" "$second" >/dev/null 2>&1)
     awk -F, -v base="$base" -v program="$program" '
       NR > 1 && $1 == base { b = $4 } NR > 1 && $1 == program { p = $4 }
       END { printf "%.6f %.6f %.6f\n", p * 1000, b * 1000, p / b }' "$csv" >> "$scratch/rounds"
