@@ -12,8 +12,6 @@
 
 namespace {
 
-// Ctrl-Z ends the input wherever it stands.
-constexpr uint8_t kEndOfFileByte = 26;
 constexpr int32_t kBlanksPerRun = 64;
 constexpr mode_t kNewFileMode = 0666;
 
@@ -135,25 +133,75 @@ void CreateOutput(TextStream& stream, const char* name) {
   stream.state = StreamState::kOpenForOutput;
 }
 
-int TakeByte(TextStream& stream) {
+int TakeByteAfterBuffer(TextStream& stream) {
   if (stream.state != StreamState::kOpenForInput) {
     pendingIoError = kNotOpenForInput;
     return kEndOfInput;
   }
   if (stream.position == stream.validBytes && !RefillBuffer(stream)) return kEndOfInput;
-  uint8_t byte = stream.buffer[stream.position];
-  if (byte == kEndOfFileByte) return kEndOfInput;  // the position stays on it
-  ++stream.position;
-  return byte;
+  return TakeBufferedByte(stream);
 }
 
-void PutBackByte(TextStream& stream) { --stream.position; }
+namespace {
 
-int32_t ReadIntegerToken(TextStream& stream) { return ReadIntegerTokenFrom(stream); }
+// The input position of a stream held locally while the token reader
+// works, so that it stays in a register rather than going through memory
+// at every byte; it is given back to the stream around every refill and
+// at the end.
+class InputCursor {
+ public:
+  explicit InputCursor(TextStream& stream)
+      : stream_(stream), position_(stream.position), limit_(BufferedLimit(stream)) {}
+  ~InputCursor() { stream_.position = position_; }
+  InputCursor(const InputCursor&) = delete;
+  InputCursor& operator=(const InputCursor&) = delete;
 
-Extended ReadRealToken(TextStream& stream) { return ReadRealTokenFrom(stream); }
+  int Take() {
+    if (position_ < limit_) [[likely]] {
+      uint8_t byte = stream_.buffer[position_];
+      if (byte == kEndOfFileByte) return kEndOfInput;
+      ++position_;
+      return byte;
+    }
+    stream_.position = position_;
+    int byte = TakeByteAfterBuffer(stream_);
+    position_ = stream_.position;
+    limit_ = BufferedLimit(stream_);
+    return byte;
+  }
+  void PutBack() { --position_; }
 
-void SkipToNextLine(TextStream& stream) { SkipToNextLineIn(stream); }
+ private:
+  // A stream not open for input has nothing buffered, so every take goes
+  // the long way and records the error.
+  static int BufferedLimit(const TextStream& stream) {
+    return stream.state == StreamState::kOpenForInput ? stream.validBytes : stream.position;
+  }
+
+  TextStream& stream_;
+  int position_;
+  int limit_;
+};
+
+inline int TakeByte(InputCursor& cursor) { return cursor.Take(); }
+inline void PutBackByte(InputCursor& cursor) { cursor.PutBack(); }
+
+}  // namespace
+
+int32_t ReadIntegerToken(TextStream& stream) {
+  InputCursor cursor(stream);
+  return ReadIntegerTokenFrom(cursor);
+}
+
+Extended ReadRealToken(TextStream& stream) {
+  InputCursor cursor(stream);
+  return ReadRealTokenFrom(cursor);
+}
+
+void SkipToNextLine(TextStream& stream) {
+  InputCursor cursor(stream);
+  SkipToNextLineIn(cursor);
+}
 
 void PutChar(TextStream& stream, char byte) {
   if (!IsOpenForOutput(stream)) return;

@@ -52,6 +52,24 @@ void PutLineEnd(TextStream& stream);
 // Writes pending output and releases the file.
 void CloseStream(TextStream& stream);
 
-// The stream as a byte source for the token reader.
-int TakeByte(TextStream& stream);
-void PutBackByte(TextStream& stream);
+// The stream as a byte source for the token reader. A byte in the buffer
+// is taken inline, since the reader takes every byte of the input.
+constexpr uint8_t kEndOfFileByte = 26;  // Ctrl-Z ends the input; it stays unread
+
+inline int TakeBufferedByte(TextStream& stream) {
+  uint8_t byte = stream.buffer[stream.position];
+  if (byte == kEndOfFileByte) return kEndOfInput;
+  ++stream.position;
+  return byte;
+}
+
+// The rest: a stream not open for input, or a buffer used up.
+int TakeByteAfterBuffer(TextStream& stream);
+
+inline int TakeByte(TextStream& stream) {
+  if (stream.state == StreamState::kOpenForInput && stream.position < stream.validBytes)
+    [[likely]] return TakeBufferedByte(stream);
+  return TakeByteAfterBuffer(stream);
+}
+
+inline void PutBackByte(TextStream& stream) { --stream.position; }

@@ -14,8 +14,11 @@ inline bool IsBlank(int byte) { return byte <= ' '; }
 // Skips blanks, then collects at most limit token bytes into text; the
 // blank that ends a token is left unread, and at the limit the next byte
 // is not looked at. Returns the length, 0 at end of input.
+// Inlined into its caller, whose own array the text then is: stores into
+// a char pointer could otherwise alias the source, and its position would
+// go through memory at every byte.
 template <typename Source>
-int CollectToken(Source& source, char* text, int limit) {
+[[gnu::always_inline]] inline int CollectToken(Source& source, char* text, int limit) {
   int byte;
   do {
     byte = TakeByte(source);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "datafiles/run_frame.h"
 #include "datafiles/system_calls.h"
 #include "datafiles/text_stream.h"
+#include "datafiles/token_reader.h"
 #include "tests/program_harness.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct FakeFiles {
   std::string input;
   size_t inputPosition = 0;
   int failReadNumber = 0;
+  size_t shortReadLimit = 0;  // bytes a read delivers, 0 for all asked
   int calls = 0;
   int readCalls = 0;
 };
@@ -74,6 +77,7 @@ ssize_t FakeRead(int, void* bytes, size_t count) {
   }
   size_t left = fake.input.size() - fake.inputPosition;
   if (count > left) count = left;
+  if (fake.shortReadLimit != 0 && count > fake.shortReadLimit) count = fake.shortReadLimit;
   memcpy(bytes, fake.input.data() + fake.inputPosition, count);
   fake.inputPosition += count;
   return static_cast<ssize_t>(count);
@@ -235,6 +239,53 @@ TEST_F(FakeStreamTest, TokensCrossBufferBoundaries) {
   OpenInput(stream, "in");
   EXPECT_EQ(ReadIntegerToken(stream), 123);
   EXPECT_EQ(ReadIntegerToken(stream), 456);
+}
+
+// The stream reads exactly as the token reader over the same bytes in
+// memory, whatever blocks the platform delivers them in.
+TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
+  const std::string alphabet = "0123456789.-+eE$x  \t\r\n\n\x1a\x01\xff";
+  srand(5);
+  for (int round = 0; round < 400; ++round) {
+    SetUp();
+    std::string bytes;
+    int size = rand() % 700;
+    while (static_cast<int>(bytes.size()) < size) {
+      char c = alphabet[static_cast<size_t>(rand()) % alphabet.size()];
+      // Mostly long runs of token bytes, so that tokens reach their limits.
+      bytes.append(static_cast<size_t>(rand() % 3 == 0 ? 1 + rand() % 70 : 1), c);
+    }
+    if (rand() % 3 != 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
+    fake.input = bytes;
+    fake.shortReadLimit = static_cast<size_t>(rand() % 3 == 0 ? 1 + rand() % 40 : 0);
+    OpenInput(stream, "in");
+    // In memory, the input simply ends where the stream finds Ctrl-Z.
+    MemoryBytes memory{reinterpret_cast<const uint8_t*>(bytes.data()),
+                       std::min(bytes.find('\x1a'), bytes.size()), 0};
+    for (int step = 0; step < 60; ++step) {
+      int operation = rand() % 3;
+      pendingIoError = 0;
+      if (operation == 0) {
+        int32_t fromStream = ReadIntegerToken(stream);
+        int streamError = pendingIoError;
+        pendingIoError = 0;
+        ASSERT_EQ(fromStream, ReadIntegerTokenFrom(memory)) << "round " << round;
+        ASSERT_EQ(streamError, pendingIoError) << "round " << round;
+      } else if (operation == 1) {
+        Extended fromStream = ReadRealToken(stream);
+        int streamError = pendingIoError;
+        pendingIoError = 0;
+        Extended fromMemory = ReadRealTokenFrom(memory);
+        ASSERT_EQ(memcmp(&fromStream, &fromMemory, 10), 0) << "round " << round;
+        ASSERT_EQ(streamError, pendingIoError) << "round " << round;
+      } else {
+        SkipToNextLine(stream);
+        SkipToNextLineIn(memory);
+      }
+    }
+    ASSERT_EQ(TakeByte(stream), TakeByte(memory)) << "round " << round;
+    CloseStream(stream);
+  }
 }
 
 // Real files.
