@@ -11,7 +11,7 @@
 int32_t exitStatus = 0;
 uint32_t errorLocation = 0;
 bool ReportToConsole = false;
-thread_local int32_t pendingIoError = 0;
+constinit thread_local int32_t pendingIoError = 0;
 char kErrorTemplate[kErrorTextLength + 1] = "Runtime error     at 00000000";
 
 extern "C" const char __executable_start[];

@@ -17,7 +17,7 @@ extern uint32_t errorLocation;
 // rather than in a message box.
 extern bool ReportToConsole;
 // Number of the last failed file operation, 0 when none.
-extern thread_local int32_t pendingIoError;
+extern thread_local constinit int32_t pendingIoError;
 
 // "Runtime error     at 00000000" and a zero byte; the number and the
 // location are filled in place.
