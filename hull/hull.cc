@@ -65,7 +65,9 @@ inline bool IsRightOf(const PointList& p, Extended ix, Extended iy, Extended edg
 // formed exactly as for a point there: when even those two do not put a
 // point on the right, no point in the box is.
 inline bool BoxMayReachRight(Extended ix, Extended iy, Extended edgeX, Extended edgeY,
-                             double cornerX, double cornerY) {
+                             const PointBox& box) {
+  const double cornerY = edgeX >= 0.0L ? box.minY : box.maxY;
+  const double cornerX = edgeY >= 0.0L ? box.maxX : box.minX;
   return edgeX * (cornerY - iy) < (cornerX - ix) * edgeY;
 }
 
@@ -79,10 +81,8 @@ int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
   const int32_t guess = wrap.likelyNext[wrap.current];
   if (guess != 0 && guess != candidate && IsRightOf(p, ix, iy, edgeX, edgeY, guess)) return 1;
   if (IsRightOf(p, ix, iy, edgeX, edgeY, wrap.lastRightPoint)) return 1;
-  const double* cornerY = edgeX >= 0.0L ? wrap.groupMinY : wrap.groupMaxY;
-  const double* cornerX = edgeY >= 0.0L ? wrap.groupMaxX : wrap.groupMinX;
   for (int32_t g = 0; g < wrap.groupCount; ++g) {
-    if (!BoxMayReachRight(ix, iy, edgeX, edgeY, cornerX[g], cornerY[g])) continue;
+    if (!BoxMayReachRight(ix, iy, edgeX, edgeY, wrap.groupBox[g])) continue;
     for (int32_t m = wrap.groupStart[g]; m < wrap.groupStart[g + 1]; ++m) {
       if (IsRightOf(p, ix, iy, edgeX, edgeY, wrap.member[m])) {
         wrap.lastRightPoint = wrap.member[m];
@@ -93,28 +93,82 @@ int32_t AnyRightOf(GiftWrap& wrap, int32_t candidate) {
   return 0;
 }
 
+// Far beyond the rounding of any side value and of the test below, which
+// are each within a few units of 2^-64 of the magnitudes involved.
+constexpr Extended kRunMargin = 0x1p-50L;
+
+inline Extended Magnitude(Extended value) { return __builtin_fabsl(value); }
+
+int32_t RunOf(int32_t point) { return (point - 1) / kPointGroupSize; }
+
+int32_t RunLength(const GiftWrap& wrap, int32_t run) {
+  return std::min(kPointGroupSize, wrap.points.count - run * kPointGroupSize);
+}
+
+// Whether no candidate of a run can be accepted while the current point c
+// stays current: a run wholly on the hull has none, and otherwise the
+// guessed next point g must lie right of every candidate's edge. In exact
+// arithmetic a candidate's side value for g is linear in the candidate's
+// coordinates, (x - cx)(gy - cy) - (y - cy)(gx - cx), so over the run's
+// box it is greatest at one corner; the rounded side value differs from
+// it by less than 2^-62 of its two products' magnitudes, which the sum
+// below bounds (with X and Y the farthest the box reaches from c along
+// each axis, twice over). A corner value below minus a margin far larger
+// than every such rounding, its own included, makes every candidate's
+// rounded side value for g negative.
+bool RunHoldsNoAcceptance(GiftWrap& wrap, int32_t run) {
+  if (wrap.runOnHull[run] == RunLength(wrap, run)) return true;
+  const int32_t g = wrap.likelyNext[wrap.current];
+  if (g == 0) return false;
+  const PointList& p = wrap.points;
+  const PointBox& box = wrap.runBox[run];
+  const Extended cx = p.x[wrap.current], cy = p.y[wrap.current];
+  const Extended towardsGuessX = p.x[g] - cx, towardsGuessY = p.y[g] - cy;
+  const Extended cornerX = (towardsGuessY >= 0.0L ? box.maxX : box.minX) - cx;
+  const Extended cornerY = (towardsGuessX >= 0.0L ? box.minY : box.maxY) - cy;
+  const Extended greatest = cornerX * towardsGuessY - cornerY * towardsGuessX;
+  const Extended reachX = Magnitude(box.minX - cx) + Magnitude(box.maxX - cx);
+  const Extended reachY = Magnitude(box.minY - cy) + Magnitude(box.maxY - cy);
+  const Extended products =
+      reachX * Magnitude(towardsGuessY) + reachY * (Magnitude(towardsGuessX) + reachX);
+  return greatest < -kRunMargin * products;
+}
+
+// The plain pass looks at every candidate.
+bool NoRunPassedOver(GiftWrap&, int32_t) { return false; }
+
 // True when c lies strictly left of the line from a through b.
 bool TurnsLeft(const PointList& p, int32_t a, int32_t b, int32_t c) {
   const Extended ax = p.x[a], ay = p.y[a];
   return (p.x[b] - ax) * (p.y[c] - ay) > (p.x[c] - ax) * (p.y[b] - ay);
 }
 
-void CloseGroup(GiftWrap& wrap, int32_t end) {
-  const PointList& p = wrap.points;
-  const int32_t g = wrap.groupCount++;
-  double minX = p.x[wrap.member[wrap.groupStart[g]]], maxX = minX;
-  double minY = p.y[wrap.member[wrap.groupStart[g]]], maxY = minY;
-  for (int32_t m = wrap.groupStart[g] + 1; m < end; ++m) {
-    minX = std::min(minX, p.x[wrap.member[m]]);
-    maxX = std::max(maxX, p.x[wrap.member[m]]);
-    minY = std::min(minY, p.y[wrap.member[m]]);
-    maxY = std::max(maxY, p.y[wrap.member[m]]);
+PointBox BoxAround(const PointList& p, const int32_t* points, int32_t count) {
+  PointBox box{p.x[points[0]], p.x[points[0]], p.y[points[0]], p.y[points[0]]};
+  for (int32_t k = 1; k < count; ++k) {
+    box.minX = std::min(box.minX, p.x[points[k]]);
+    box.maxX = std::max(box.maxX, p.x[points[k]]);
+    box.minY = std::min(box.minY, p.y[points[k]]);
+    box.maxY = std::max(box.maxY, p.y[points[k]]);
   }
-  wrap.groupMinX[g] = minX;
-  wrap.groupMaxX[g] = maxX;
-  wrap.groupMinY[g] = minY;
-  wrap.groupMaxY[g] = maxY;
+  return box;
+}
+
+void CloseGroup(GiftWrap& wrap, int32_t end) {
+  const int32_t g = wrap.groupCount++;
+  const int32_t start = wrap.groupStart[g];
+  wrap.groupBox[g] = BoxAround(wrap.points, wrap.member + start, end - start);
   wrap.groupStart[g + 1] = end;
+}
+
+void BoxRuns(GiftWrap& wrap) {
+  const int32_t n = wrap.points.count;
+  int32_t run[kPointGroupSize];
+  for (int32_t first = 1, r = 0; first <= n; first += kPointGroupSize, ++r) {
+    const int32_t count = std::min(kPointGroupSize, n - first + 1);
+    for (int32_t k = 0; k < count; ++k) run[k] = first + k;
+    wrap.runBox[r] = BoxAround(wrap.points, run, count);
+  }
 }
 
 // Neighbours along the guessed hull, then the other points in order of x;
@@ -161,6 +215,7 @@ void GuessHullSuccessors(GiftWrap& wrap) {
   // The chain ends where it began; the last step closes the cycle.
   for (int32_t k = 1; k < size; ++k) wrap.likelyNext[wrap.chain[k]] = wrap.chain[k + 1];
   GroupNeighbours(wrap, size - 1);
+  BoxRuns(wrap);
 }
 
 bool AllCoordinatesFinite(const PointList& p) {
@@ -173,19 +228,25 @@ void AppendToHull(GiftWrap& wrap, int32_t i) {
   ++wrap.hullSize;
   wrap.hullPosition[i] = wrap.hullSize;
   wrap.hullOrder[wrap.hullSize] = i;
+  ++wrap.runOnHull[RunOf(i)];
 }
 
 void WithdrawFromHull(GiftWrap& wrap, int32_t i) {
   wrap.hullPosition[i] = 0;
   --wrap.hullSize;
+  --wrap.runOnHull[RunOf(i)];
 }
 
 // Candidates accepted in a pass become current at once, so later
 // candidates of the same pass are tested against them.
-template <int32_t (*RightOf)(GiftWrap&, int32_t)>
+template <int32_t (*RightOf)(GiftWrap&, int32_t), bool (*HoldsNoAcceptance)(GiftWrap&, int32_t)>
 void RunPass(GiftWrap& wrap) {
   wrap.acceptedInPass = false;
   for (int32_t i = 1; i <= wrap.points.count; ++i) {
+    if ((i - 1) % kPointGroupSize == 0 && HoldsNoAcceptance(wrap, RunOf(i))) {
+      i += kPointGroupSize - 1;
+      continue;
+    }
     if (wrap.hullPosition[i] != 0) continue;
     AppendToHull(wrap, i);
     wrap.rightCount = RightOf(wrap, i);
@@ -198,14 +259,15 @@ void RunPass(GiftWrap& wrap) {
   }
 }
 
-template <int32_t (*RightOf)(GiftWrap&, int32_t)>
+template <int32_t (*RightOf)(GiftWrap&, int32_t), bool (*HoldsNoAcceptance)(GiftWrap&, int32_t)>
 void WrapFromTheStart(GiftWrap& wrap) {
   FindStart(wrap);
   wrap.lastRightPoint = 1;
   wrap.hullSize = 0;
+  for (int32_t& onHull : wrap.runOnHull) onHull = 0;
   AppendToHull(wrap, wrap.current);
   wrap.acceptedInPass = true;
-  while (wrap.acceptedInPass) RunPass<RightOf>(wrap);
+  while (wrap.acceptedInPass) RunPass<RightOf, HoldsNoAcceptance>(wrap);
 }
 
 void WriteHullLines(TextStream& stream, const GiftWrap& wrap) {
@@ -227,13 +289,13 @@ GiftWrap solver;
 void FindHull(GiftWrap& wrap) {
   if (AllCoordinatesFinite(wrap.points)) {
     GuessHullSuccessors(wrap);
-    WrapFromTheStart<AnyRightOf>(wrap);
+    WrapFromTheStart<AnyRightOf, RunHoldsNoAcceptance>(wrap);
   } else {
-    WrapFromTheStart<CountRightOf>(wrap);
+    WrapFromTheStart<CountRightOf, NoRunPassedOver>(wrap);
   }
 }
 
-void FindHullCountingEverySide(GiftWrap& wrap) { WrapFromTheStart<CountRightOf>(wrap); }
+void FindHullCountingEverySide(GiftWrap& wrap) { WrapFromTheStart<CountRightOf, NoRunPassedOver>(wrap); }
 
 void RunHullSolver(const char* inputName, const char* outputName) {
   ReadPointList(stream, inputName, solver.points);

@@ -11,6 +11,10 @@
 constexpr int32_t kPointGroupSize = 8;
 constexpr int32_t kMaxPointGroups = (kPointCapacity + kPointGroupSize - 1) / kPointGroupSize;
 
+struct PointBox {
+  double minX, maxX, minY, maxY;
+};
+
 struct GiftWrap {
   PointList points;
   // The accepted points in traversal order, entries 1 to hullSize.
@@ -41,8 +45,12 @@ struct GiftWrap {
   int32_t groupCount;
   int32_t groupStart[kMaxPointGroups + 1];
   int32_t member[kPointCapacity];
-  double groupMinX[kMaxPointGroups], groupMaxX[kMaxPointGroups];
-  double groupMinY[kMaxPointGroups], groupMaxY[kMaxPointGroups];
+  PointBox groupBox[kMaxPointGroups];
+  // The bounding box of each run of kPointGroupSize points in input order,
+  // run r starting at point r * kPointGroupSize + 1: a pass passes over a
+  // run when the guessed next point lies right of every candidate's edge.
+  PointBox runBox[kMaxPointGroups];
+  int32_t runOnHull[kMaxPointGroups];  // points of each run on the hull
 };
 
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite

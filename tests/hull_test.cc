@@ -94,8 +94,8 @@ namespace {
 // Point sets where the shortcuts could matter: small grids full of
 // duplicates and collinear triples, points on a few lines, flat reals,
 // points almost on one line whose side values hang on the rounding,
-// circles in any order (every point on the hull) with some copies, and
-// magnitudes far apart.
+// circles in any order (every point on the hull) with some copies,
+// magnitudes far apart, and large points just off one line.
 GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
   std::uniform_int_distribution<int> size(0, 100), grid(0, 4), line(-3, 3), order(0, 2);
   std::uniform_real_distribution<double> real(-1e6, 1e6), unit(0.0, 1.0);
@@ -135,9 +135,17 @@ GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
         y = 1000.0 * std::sin(2.0 * M_PI * turn / wrap.points.count);
         break;
       }
-      default:
+      case 5:
         x = std::ldexp(real(random), scale(random));
         y = std::ldexp(real(random), scale(random));
+        break;
+      default: {
+        // Large integers a few units off one line: side values so small
+        // beside their products that the rounding decides their sign.
+        double step = std::floor(unit(random) * 1e6);
+        x = 30011.0 * step + grid(random) - 2;
+        y = 17021.0 * step + grid(random) - 2 + 1e10;
+      }
     }
     wrap.points.x[i] = x;
     wrap.points.y[i] = y;
@@ -145,7 +153,27 @@ GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
   return wrap;
 }
 
-constexpr int kPointSetKinds = 6;
+// From (0,0), the edge to (2^70, 1) has (1,0) on its left exactly, but
+// both rounded products are -2^70, so its side value is zero: the far
+// points are accepted. Passing them over as a group on the exact side
+// would take (1,0) instead.
+TEST(FindHull, RoundingDecidesOverTheExactSide) {
+  GiftWrap wrap{};
+  wrap.points.count = 10;
+  for (int32_t i = 1; i <= 8; ++i) {
+    wrap.points.x[i] = 0x1p70;
+    wrap.points.y[i] = 1.0;
+  }
+  wrap.points.x[10] = 1.0;  // point 9 is the origin
+  GiftWrap plain = wrap;
+  FindHull(wrap);
+  FindHullCountingEverySide(plain);
+  const std::vector<int32_t> expected = {9, 1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(std::vector<int32_t>(plain.hullOrder + 1, plain.hullOrder + 1 + plain.hullSize), expected);
+  EXPECT_EQ(std::vector<int32_t>(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize), expected);
+}
+
+constexpr int kPointSetKinds = 7;
 
 TEST(FindHull, AgreesWithCountingEverySide) {
   std::mt19937_64 random(6);
