@@ -1,5 +1,6 @@
 // Arbitrary point lists through the gift wrap and the convexity test:
-// no access outside the arrays, and the hull's bookkeeping stays whole.
+// no access outside the arrays, the hull's bookkeeping stays whole, and
+// the hull is the one found by counting every side value.
 #include <algorithm>
 #include <cstring>
 
@@ -40,14 +41,26 @@ void CheckHullBookkeeping(const GiftWrap& wrap) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();
-  static GiftWrap wrap;
+  static GiftWrap wrap, plain;
   wrap = GiftWrap{};
   FillPoints(wrap.points, data, size, kPointCapacity);
+  plain = wrap;
+  bool plainStopped = false;
   try {
-    FindHull(wrap);
-    CheckHullBookkeeping(wrap);
+    FindHullCountingEverySide(plain);
   } catch (const RunStopped& stop) {
     CheckStopIsOneOf(stop, {kInvalidOperation});
+    plainStopped = true;
+  }
+  try {
+    FindHull(wrap);
+    FUZZ_CHECK(!plainStopped);
+    CheckHullBookkeeping(wrap);
+    FUZZ_CHECK(wrap.hullSize == plain.hullSize);
+    FUZZ_CHECK(std::equal(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize, plain.hullOrder + 1));
+  } catch (const RunStopped& stop) {
+    CheckStopIsOneOf(stop, {kInvalidOperation});
+    FUZZ_CHECK(plainStopped);
   }
 
   static ConvexityCheck check;
