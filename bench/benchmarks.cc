@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "convexity/convexity.h"
@@ -66,6 +67,27 @@ void FindHullOnClockwiseCircle(benchmark::State& state, void (*find)(GiftWrap&))
 }
 BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, FindHull, FindHull);
 BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, CountingEverySide, FindHullCountingEverySide);
+
+// A typical input beside the worst case: 99 points scattered in a square,
+// about a dozen on the hull.
+void FindHullOnScatteredPoints(benchmark::State& state) {
+  static GiftWrap wrap;
+  static PointList scattered;
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
+  scattered.count = 99;
+  for (int32_t i = 1; i <= 99; ++i) {
+    scattered.x[i] = coordinate(random);
+    scattered.y[i] = coordinate(random);
+  }
+  for (auto _ : state) {
+    wrap = GiftWrap{};
+    wrap.points = scattered;
+    FindHull(wrap);
+    benchmark::DoNotOptimize(wrap.hullSize);
+  }
+}
+BENCHMARK(FindHullOnScatteredPoints);
 
 void CountTurnsOnClockwiseCircle(benchmark::State& state) {
   static ConvexityCheck check;
