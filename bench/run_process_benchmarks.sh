@@ -90,3 +90,8 @@ work="$scratch/circle"
 read -r tarvel_ms qhull_ms ratio < <(compare "$work" "qconvex TI qhull.txt Fx" "$build/hull/tarvel")
 printf '\nqconvex on the circle: %.3f ms; tarvel: %.3f ms; tarvel is %.1fx faster\n' \
   "$qhull_ms" "$tarvel_ms" "$(awk -v r="$ratio" 'BEGIN { print 1 / r }')"
+# The floor itself beside qconvex: no program doing the same reads and
+# writes can be faster than this.
+read -r floor_ms qhull_ms ratio < <(compare "$work" "qconvex TI qhull.txt Fx" "$scratch/baseline-static")
+printf 'qconvex: %.3f ms; the C baseline: %.3f ms; the baseline is %.1fx faster\n' \
+  "$qhull_ms" "$floor_ms" "$(awk -v r="$ratio" 'BEGIN { print 1 / r }')"
