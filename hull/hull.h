@@ -6,14 +6,7 @@
 #include <cstdint>
 
 #include "datafiles/point_list.h"
-
-// Points per group of neighbours in the search for a point on the right.
-constexpr int32_t kPointGroupSize = 8;
-constexpr int32_t kMaxPointGroups = (kPointCapacity + kPointGroupSize - 1) / kPointGroupSize;
-
-struct PointBox {
-  double minX, maxX, minY, maxY;
-};
+#include "hull/right_search.h"
 
 struct GiftWrap {
   PointList points;
@@ -26,31 +19,9 @@ struct GiftWrap {
   double minX;
   int32_t rightCount;  // 0, or (with finite coordinates) at least 1
   bool acceptedInPass;
-  // Where the last search for a point on the right found one; only the
-  // order in which points are looked at depends on it.
-  int32_t lastRightPoint;
-  // Per point: the point a quicker hull method puts next after it
-  // counter-clockwise, or 0. Looked at first, as the likeliest point on
-  // the right of any other candidate; it decides nothing.
-  int32_t likelyNext[kPointCapacity + 1];
-  // Working space of that method: the points sorted by x, then y, and
-  // the chain under construction.
-  int32_t sorted[kPointCapacity + 1];
-  int32_t chain[2 * kPointCapacity + 2];
-  bool onChain[kPointCapacity + 1];
-  // The points in groups of neighbours, each with its bounding box: the
-  // search for a point on the right passes over a group whose box lies
-  // wholly on the left. Group g is member[groupStart[g]] up to, not
-  // including, member[groupStart[g + 1]].
-  int32_t groupCount;
-  int32_t groupStart[kMaxPointGroups + 1];
-  int32_t member[kPointCapacity];
-  PointBox groupBox[kMaxPointGroups];
-  // The bounding box of each run of kPointGroupSize points in input order,
-  // run r starting at point r * kPointGroupSize + 1: a pass passes over a
-  // run when the guessed next point lies right of every candidate's edge.
-  PointBox runBox[kMaxPointGroups];
-  int32_t runOnHull[kMaxPointGroups];  // points of each run on the hull
+  // What the search for a point on the right uses with finite
+  // coordinates; no result depends on it.
+  SearchAids search;
 };
 
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite

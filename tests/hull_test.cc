@@ -183,7 +183,8 @@ TEST(FindHull, AgreesWithCountingEverySide) {
     FindHull(fast);
     FindHullCountingEverySide(plain);
     if (fast.points.count >= 2) {  // the search looks at every point once
-      std::vector<int32_t> looked(fast.member, fast.member + fast.groupStart[fast.groupCount]);
+      const SearchAids& aids = fast.search;
+      std::vector<int32_t> looked(aids.member, aids.member + aids.groupStart[aids.groupCount]);
       std::sort(looked.begin(), looked.end());
       std::vector<int32_t> every(static_cast<size_t>(fast.points.count));
       std::iota(every.begin(), every.end(), 1);
