@@ -54,16 +54,20 @@ BENCHMARK_CAPTURE(FormatFixedOf, Large, 1.2345e30, 2);
 BENCHMARK_CAPTURE(FormatFixedOf, Exponent, 3.7e300, 2);
 
 // The points are made once, so that only the hull body is timed.
-void FindHullOnClockwiseCircle(benchmark::State& state, void (*find)(GiftWrap&)) {
+void TimeHullOf(benchmark::State& state, const PointList& points, void (*find)(GiftWrap&)) {
   static GiftWrap wrap;
-  static PointList circle;
-  FillClockwiseCircle(circle, 99);
   for (auto _ : state) {
     wrap = GiftWrap{};
-    wrap.points = circle;
+    wrap.points = points;
     find(wrap);
     benchmark::DoNotOptimize(wrap.hullSize);
   }
+}
+
+void FindHullOnClockwiseCircle(benchmark::State& state, void (*find)(GiftWrap&)) {
+  static PointList circle;
+  FillClockwiseCircle(circle, 99);
+  TimeHullOf(state, circle, find);
 }
 BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, FindHull, FindHull);
 BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, CountingEverySide, FindHullCountingEverySide);
@@ -71,7 +75,6 @@ BENCHMARK_CAPTURE(FindHullOnClockwiseCircle, CountingEverySide, FindHullCounting
 // A typical input beside the worst case: 99 points scattered in a square,
 // about a dozen on the hull.
 void FindHullOnScatteredPoints(benchmark::State& state) {
-  static GiftWrap wrap;
   static PointList scattered;
   std::mt19937 random(7);
   std::uniform_real_distribution<double> coordinate(-1000.0, 1000.0);
@@ -80,12 +83,7 @@ void FindHullOnScatteredPoints(benchmark::State& state) {
     scattered.x[i] = coordinate(random);
     scattered.y[i] = coordinate(random);
   }
-  for (auto _ : state) {
-    wrap = GiftWrap{};
-    wrap.points = scattered;
-    FindHull(wrap);
-    benchmark::DoNotOptimize(wrap.hullSize);
-  }
+  TimeHullOf(state, scattered, FindHull);
 }
 BENCHMARK(FindHullOnScatteredPoints);
 
