@@ -139,7 +139,7 @@ int TakeByteAfterBuffer(TextStream& stream) {
     return kEndOfInput;
   }
   if (stream.position == stream.validBytes && !RefillBuffer(stream)) return kEndOfInput;
-  return TakeBufferedByte(stream);
+  return TakeBufferedByte(stream, stream.position);
 }
 
 namespace {
@@ -157,12 +157,7 @@ class InputCursor {
   InputCursor& operator=(const InputCursor&) = delete;
 
   int Take() {
-    if (position_ < limit_) [[likely]] {
-      uint8_t byte = stream_.buffer[position_];
-      if (byte == kEndOfFileByte) return kEndOfInput;
-      ++position_;
-      return byte;
-    }
+    if (position_ < limit_) [[likely]] return TakeBufferedByte(stream_, position_);
     stream_.position = position_;
     int byte = TakeByteAfterBuffer(stream_);
     position_ = stream_.position;

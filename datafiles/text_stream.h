@@ -56,10 +56,11 @@ void CloseStream(TextStream& stream);
 // is taken inline, since the reader takes every byte of the input.
 constexpr uint8_t kEndOfFileByte = 26;  // Ctrl-Z ends the input; it stays unread
 
-inline int TakeBufferedByte(TextStream& stream) {
-  uint8_t byte = stream.buffer[stream.position];
+// The byte at position, a buffered one, moving position past it.
+inline int TakeBufferedByte(const TextStream& stream, int& position) {
+  uint8_t byte = stream.buffer[position];
   if (byte == kEndOfFileByte) return kEndOfInput;
-  ++stream.position;
+  ++position;
   return byte;
 }
 
@@ -68,7 +69,7 @@ int TakeByteAfterBuffer(TextStream& stream);
 
 inline int TakeByte(TextStream& stream) {
   if (stream.state == StreamState::kOpenForInput && stream.position < stream.validBytes)
-    [[likely]] return TakeBufferedByte(stream);
+    [[likely]] return TakeBufferedByte(stream, stream.position);
   return TakeByteAfterBuffer(stream);
 }
 
