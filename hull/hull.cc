@@ -134,7 +134,9 @@ void FindHull(GiftWrap& wrap) {
   }
 }
 
-void FindHullCountingEverySide(GiftWrap& wrap) { WrapFromTheStart<CountRightOf, NoRunPassedOver>(wrap); }
+void FindHullCountingEverySide(GiftWrap& wrap) {
+  WrapFromTheStart<CountRightOf, NoRunPassedOver>(wrap);
+}
 
 void RunHullSolver(const char* inputName, const char* outputName) {
   ReadPointList(stream, inputName, solver.points);

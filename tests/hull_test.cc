@@ -169,8 +169,11 @@ TEST(FindHull, RoundingDecidesOverTheExactSide) {
   FindHull(wrap);
   FindHullCountingEverySide(plain);
   const std::vector<int32_t> expected = {9, 1, 2, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(std::vector<int32_t>(plain.hullOrder + 1, plain.hullOrder + 1 + plain.hullSize), expected);
-  EXPECT_EQ(std::vector<int32_t>(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize), expected);
+  auto hullOf = [](const GiftWrap& w) {
+    return std::vector<int32_t>(w.hullOrder + 1, w.hullOrder + 1 + w.hullSize);
+  };
+  EXPECT_EQ(hullOf(plain), expected);
+  EXPECT_EQ(hullOf(wrap), expected);
 }
 
 constexpr int kPointSetKinds = 7;

@@ -142,8 +142,11 @@ TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
     if (digits.empty()) digits = "0";
     int point = rand() % (static_cast<int>(digits.size()) + 1);
     std::string text = digits.substr(0, point) + "." + digits.substr(point);
-    if (point == 0 && rand() % 2) text = digits;  // no point at all
-    int fractionDigits = text.find('.') == std::string::npos ? 0 : static_cast<int>(digits.size()) - point;
+    int fractionDigits = static_cast<int>(digits.size()) - point;
+    if (point == 0 && rand() % 2) {  // no point at all
+      text = digits;
+      fractionDigits = 0;
+    }
     Extended value;
     ASSERT_TRUE(RealFromText(text.data(), static_cast<int>(text.size()), value)) << text;
     Extended expected = OneStepPerDigit(digits, -fractionDigits);

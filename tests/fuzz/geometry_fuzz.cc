@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!plainStopped);
     CheckHullBookkeeping(wrap);
     FUZZ_CHECK(wrap.hullSize == plain.hullSize);
-    FUZZ_CHECK(std::equal(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize, plain.hullOrder + 1));
+    FUZZ_CHECK(
+        std::equal(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize, plain.hullOrder + 1));
   } catch (const RunStopped& stop) {
     CheckStopIsOneOf(stop, {kInvalidOperation});
     FUZZ_CHECK(plainStopped);
