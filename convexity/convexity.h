@@ -10,7 +10,7 @@
 constexpr int32_t kMaxVertices = kPointCapacity - 1;
 
 struct ConvexityCheck {
-  PointList vertices;  // count at most kMaxVertices
+  PointList vertices;             // count at most kMaxVertices
   double dx[kPointCapacity + 1];  // edge i runs from vertex i to vertex i+1
   double dy[kPointCapacity + 1];
   double turn;

@@ -5,8 +5,7 @@
 // Each helper is a real call so that a stop is located at its caller.
 
 DATAFILES_REAL_CALL double StoreDouble(Extended value) {
-  if (IsNotANumber(value))
-    ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
+  if (IsNotANumber(value)) ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
   double stored = static_cast<double>(value);
   if (__builtin_isinf(stored) && !IsInfinite(value))
     ErrorStop(kFloatOverflow, CodeLocation(__builtin_return_address(0)));
@@ -21,6 +20,5 @@ DATAFILES_REAL_CALL Extended CheckedProduct(Extended a, Extended b) {
 }
 
 DATAFILES_REAL_CALL void CheckValid(Extended value) {
-  if (IsNotANumber(value))
-    ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
+  if (IsNotANumber(value)) ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
 }

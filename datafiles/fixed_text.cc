@@ -198,7 +198,7 @@ NumberText FormatFixed(Extended value, int32_t width, int32_t decimals) {
       FormatExponentForm(builder, split.scaled, split.exponent, negative, width);
     } else {
       FormatFixedForm(builder, split.scaled, split.exponent, negative,
-                   std::min(decimals, kMaxDecimals));
+                      std::min(decimals, kMaxDecimals));
     }
   }
   builder.PadTo(width);

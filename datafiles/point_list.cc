@@ -2,8 +2,7 @@
 
 #include "datafiles/run_frame.h"
 
-void ReadPointList(TextStream& stream, const char* name, PointList& points,
-                   int32_t capacity) {
+void ReadPointList(TextStream& stream, const char* name, PointList& points, int32_t capacity) {
   points = PointList{};
   OpenInput(stream, name);
   IoCheck();

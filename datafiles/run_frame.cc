@@ -48,13 +48,11 @@ struct FaultMapping {
 };
 
 constexpr FaultMapping kFaultTable[] = {
-    {kAccessViolation, 216},       {kArrayBoundsExceeded, 201},
-    {kFloatDenormalOperand, 206},  {kFloatDivideByZero, 200},
-    {kFloatInexactResult, 207},    {kFloatInvalidOperation, 207},
-    {kFloatOverflow, 205},         {kFloatStackCheck, 207},
-    {kFloatUnderflow, 206},        {kIntegerDivideByZero, 200},
-    {kIntegerOverflow, 215},       {kPrivilegedInstruction, 218},
-    {kStackOverflow, 202},         {kControlCExit, 217},
+    {kAccessViolation, 216},     {kArrayBoundsExceeded, 201}, {kFloatDenormalOperand, 206},
+    {kFloatDivideByZero, 200},   {kFloatInexactResult, 207},  {kFloatInvalidOperation, 207},
+    {kFloatOverflow, 205},       {kFloatStackCheck, 207},     {kFloatUnderflow, 206},
+    {kIntegerDivideByZero, 200}, {kIntegerOverflow, 215},     {kPrivilegedInstruction, 218},
+    {kStackOverflow, 202},       {kControlCExit, 217},
 };
 
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGINT};
@@ -129,8 +127,8 @@ bool InsideImage(uintptr_t address) {
 }
 
 bool IsStackOverflow(uintptr_t faultAddress, uintptr_t stackPointer) {
-  uintptr_t distance = faultAddress > stackPointer ? faultAddress - stackPointer
-                                                   : stackPointer - faultAddress;
+  uintptr_t distance =
+      faultAddress > stackPointer ? faultAddress - stackPointer : stackPointer - faultAddress;
   return distance < kStackGuardReach;
 }
 
@@ -140,12 +138,9 @@ uint32_t FaultCodeOfSignal(int sig, const siginfo_t& info, uintptr_t stackPointe
       return IsStackOverflow(reinterpret_cast<uintptr_t>(info.si_addr), stackPointer)
                  ? kStackOverflow
                  : kAccessViolation;
-    case SIGBUS:
-      return kAccessViolation;
-    case SIGILL:
-      return info.si_code == ILL_PRVOPC ? kPrivilegedInstruction : kIllegalInstruction;
-    case SIGINT:
-      return kControlCExit;
+    case SIGBUS: return kAccessViolation;
+    case SIGILL: return info.si_code == ILL_PRVOPC ? kPrivilegedInstruction : kIllegalInstruction;
+    case SIGINT: return kControlCExit;
     case SIGFPE:
       switch (info.si_code) {
         case FPE_INTDIV: return kIntegerDivideByZero;
@@ -158,8 +153,7 @@ uint32_t FaultCodeOfSignal(int sig, const siginfo_t& info, uintptr_t stackPointe
         case FPE_FLTSUB: return kArrayBoundsExceeded;
         default: return 0;
       }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -210,8 +204,8 @@ int32_t IoErrorNumber(int32_t pending) {
 }
 
 uint32_t CodeLocation(const void* address) {
-  uintptr_t offset = reinterpret_cast<uintptr_t>(address) -
-                     reinterpret_cast<uintptr_t>(__executable_start);
+  uintptr_t offset =
+      reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__executable_start);
   uint32_t location = static_cast<uint32_t>(offset);
   return location != 0 ? location : 1;
 }

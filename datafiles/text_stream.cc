@@ -126,8 +126,7 @@ void CreateOutput(TextStream& stream, const char* name) {
   if (systemCalls.flock(fd, LOCK_EX | LOCK_NB) != 0) return ReleaseAfterFailure(fd);
   struct stat status {};
   if (systemCalls.fstat(fd, &status) != 0) return ReleaseAfterFailure(fd);
-  if (S_ISREG(status.st_mode) && systemCalls.ftruncate(fd, 0) != 0)
-    return ReleaseAfterFailure(fd);
+  if (S_ISREG(status.st_mode) && systemCalls.ftruncate(fd, 0) != 0) return ReleaseAfterFailure(fd);
   stream.writeThrough = S_ISCHR(status.st_mode);
   stream.handle = fd;
   stream.state = StreamState::kOpenForOutput;
@@ -157,7 +156,8 @@ class InputCursor {
   InputCursor& operator=(const InputCursor&) = delete;
 
   int Take() {
-    if (position_ < limit_) [[likely]] return TakeBufferedByte(stream_, position_);
+    if (position_ < limit_) [[likely]]
+      return TakeBufferedByte(stream_, position_);
     stream_.position = position_;
     int byte = TakeByteAfterBuffer(stream_);
     position_ = stream_.position;
@@ -233,8 +233,7 @@ void CloseStream(TextStream& stream) {
     pendingIoError = kCloseNotOpen;
     return;
   }
-  if (stream.state == StreamState::kOpenForOutput && stream.position > 0 &&
-      !WriteOutBuffer(stream))
+  if (stream.state == StreamState::kOpenForOutput && stream.position > 0 && !WriteOutBuffer(stream))
     return;  // stays open for output
   stream.state = StreamState::kClosed;
   if (systemCalls.close(stream.handle) != 0) RecordPlatformError();

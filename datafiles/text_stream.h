@@ -68,8 +68,8 @@ inline int TakeBufferedByte(const TextStream& stream, int& position) {
 int TakeByteAfterBuffer(TextStream& stream);
 
 inline int TakeByte(TextStream& stream) {
-  if (stream.state == StreamState::kOpenForInput && stream.position < stream.validBytes)
-    [[likely]] return TakeBufferedByte(stream, stream.position);
+  if (stream.state == StreamState::kOpenForInput && stream.position < stream.validBytes) [[likely]]
+    return TakeBufferedByte(stream, stream.position);
   return TakeByteAfterBuffer(stream);
 }
 

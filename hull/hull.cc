@@ -24,8 +24,8 @@ void FindStart(GiftWrap& wrap) {
 // The side value of point j: the cross product of (candidate - current)
 // and (j - current), formed wholly in extended precision from the stored
 // doubles; negative when j lies strictly right of the line.
-inline Extended SideValue(const PointList& p, Extended cx, Extended cy, Extended ix,
-                          Extended iy, int32_t j) {
+inline Extended SideValue(const PointList& p, Extended cx, Extended cy, Extended ix, Extended iy,
+                          int32_t j) {
   return (ix - cx) * (p.y[j] - iy) - (p.x[j] - ix) * (iy - cy);
 }
 

@@ -58,8 +58,8 @@ inline int32_t RunOf(int32_t point) { return (point - 1) / kPointGroupSize; }
 // products are equal, so neither needs leaving out. j lies strictly right
 // of the edge from the current point to the candidate (ix, iy), whose
 // direction is (edgeX, edgeY).
-inline bool IsRightOf(const PointList& p, Extended ix, Extended iy, Extended edgeX,
-                      Extended edgeY, int32_t j) {
+inline bool IsRightOf(const PointList& p, Extended ix, Extended iy, Extended edgeX, Extended edgeY,
+                      int32_t j) {
   return edgeX * (p.y[j] - iy) < (p.x[j] - ix) * edgeY;
 }
 

@@ -119,8 +119,7 @@ TEST_P(StopTest, ReportsTheNumberAndKeepsAnOldResult) {
   sandbox.Write(kResult, "old result");
   ProgramOutcome outcome = sandbox.Run(kProgram);
   EXPECT_EQ(outcome.exitStatus, GetParam().number);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, GetParam().number))
-      << outcome.standardOutput;
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, GetParam().number)) << outcome.standardOutput;
   EXPECT_EQ(outcome.standardError, "");
   EXPECT_EQ(sandbox.Read(kResult), std::string("old result"));
 }
@@ -183,12 +182,12 @@ std::string LocationOf(const std::string& input) {
 
 TEST(Pelvane2, LocationsTellStatementsApartAndRepeat) {
   std::vector<std::string> locations = {
-      LocationOf("x\n"),                        // the count line
-      LocationOf("1\nx 0\n"),                   // a point line
-      LocationOf("1\n1e309 0\n"),               // storing x
-      LocationOf("1\n0 1e309\n"),               // storing y
-      LocationOf("1\n1e5000 0\n"),              // scaling
-      LocationOf("2\n-1e308 0\n1e308 0\n"),     // an edge
+      LocationOf("x\n"),                             // the count line
+      LocationOf("1\nx 0\n"),                        // a point line
+      LocationOf("1\n1e309 0\n"),                    // storing x
+      LocationOf("1\n0 1e309\n"),                    // storing y
+      LocationOf("1\n1e5000 0\n"),                   // scaling
+      LocationOf("2\n-1e308 0\n1e308 0\n"),          // an edge
       LocationOf("3\n0 0\n1e200 0\n1e200 1e200\n"),  // a turn
   };
   {

@@ -20,7 +20,8 @@ ssize_t ReadThenFail(int fd, void* bytes, size_t count) {
     errno = EIO;
     return -1;
   }
-  if (count > static_cast<size_t>(bytesBeforeFailure)) count = static_cast<size_t>(bytesBeforeFailure);
+  if (count > static_cast<size_t>(bytesBeforeFailure))
+    count = static_cast<size_t>(bytesBeforeFailure);
   ssize_t got = kPlatformCalls.read(fd, bytes, count);
   if (got > 0) bytesBeforeFailure -= got;
   return got;

@@ -1,5 +1,7 @@
 // Fixed-point and exponent text. Values are given as hexadecimal floats
 // (decimal in the comment) so that no decimal conversion blurs them.
+#include "datafiles/fixed_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -8,7 +10,6 @@
 #include <random>
 #include <string>
 
-#include "datafiles/fixed_text.h"
 #include "datafiles/run_frame.h"
 #include "tests/program_harness.h"
 
@@ -43,19 +44,19 @@ const TextCase kHullCalls[] = {
     {"NegativeZero", -0.0, 2, 2, "-0.00"},
     {"One", 1.0, 2, 2, "1.00"},
     {"MinusOneAndAHalf", -1.5, 2, 2, "-1.50"},
-    {"JustBelowATieStaysDown", 0x1.5666666666666p+1, 2, 2, "2.67"},      // 2.675
-    {"ExactTieRoundsAway", 0x1p-3, 2, 2, "0.13"},                        // 0.125
+    {"JustBelowATieStaysDown", 0x1.5666666666666p+1, 2, 2, "2.67"},  // 2.675
+    {"ExactTieRoundsAway", 0x1p-3, 2, 2, "0.13"},                    // 0.125
     {"NegativeExactTieRoundsAway", -0x1p-3, 2, 2, "-0.13"},
-    {"AboveATie", 0x1.47ae147ae147bp-8, 2, 2, "0.01"},                   // 0.005
+    {"AboveATie", 0x1.47ae147ae147bp-8, 2, 2, "0.01"},                       // 0.005
     {"BelowATieWithinSeventeenPlaces", 0x1.eb851eb851eb8p-7, 2, 2, "0.02"},  // 0.015
-    {"JustBelowATieRoundsAway", 0x1.70a3d70a3d70ap-5, 2, 2, "0.05"},     // 0.045
-    {"CarryToOne", 0x1.fd70a3d70a3d7p-1, 2, 2, "1.00"},                  // 0.995
-    {"OneAndAHalfHundredth", 0x1.0147ae147ae14p+0, 2, 2, "1.00"},        // 1.005
-    {"CarryIntoANewDigit", 0x1.3ff7ced916873p+3, 2, 2, "10.00"},         // 9.999
-    {"ScaledBelowTheTie", 0x1.ffd70a3d70a3dp+3, 2, 2, "15.99"},          // 15.995
-    {"SmallNegative", -0x1.0624dd2f1a9fcp-10, 2, 2, "-0.00"},            // -0.001
-    {"Tiny", 0x1.4f8b588e368f1p-17, 2, 2, "0.00"},                       // 0.00001
-    {"WorkedTrace", 0x1.e240c9fbe76c9p+16, 2, 2, "123456.79"},           // 123456.789
+    {"JustBelowATieRoundsAway", 0x1.70a3d70a3d70ap-5, 2, 2, "0.05"},         // 0.045
+    {"CarryToOne", 0x1.fd70a3d70a3d7p-1, 2, 2, "1.00"},                      // 0.995
+    {"OneAndAHalfHundredth", 0x1.0147ae147ae14p+0, 2, 2, "1.00"},            // 1.005
+    {"CarryIntoANewDigit", 0x1.3ff7ced916873p+3, 2, 2, "10.00"},             // 9.999
+    {"ScaledBelowTheTie", 0x1.ffd70a3d70a3dp+3, 2, 2, "15.99"},              // 15.995
+    {"SmallNegative", -0x1.0624dd2f1a9fcp-10, 2, 2, "-0.00"},                // -0.001
+    {"Tiny", 0x1.4f8b588e368f1p-17, 2, 2, "0.00"},                           // 0.00001
+    {"WorkedTrace", 0x1.e240c9fbe76c9p+16, 2, 2, "123456.79"},               // 123456.789
     {"TenToThe20", 0x1.5af1d78b58c40p+66, 2, 2, "100000000000000000000.00"},
     {"TenToThe23", 0x1.52d02c7e14af6p+76, 2, 2, "99999999999999991600000.00"},
     {"TenToThe35", 0x1.3426172c74d82p+116, 2, 2, "99999999999999996900000000000000000.00"},
@@ -64,7 +65,7 @@ const TextCase kHullCalls[] = {
     {"TwoTo120", 0x1p120, 2, 2, " 1.3E+0036"},
     {"TwoTimesTenTo36", 0x1.812f9cf7920e3p+120, 2, 2, " 2.0E+0036"},
     {"OnePointTwoFiveTimesTenTo40", 0x1.25dfa371a19e7p+133, 2, 2, " 1.3E+0040"},
-    {"NegativeHuge", -0x1.61984ca9a0663p+998, 2, 2, "-3.7E+0300"},       // -3.7e300
+    {"NegativeHuge", -0x1.61984ca9a0663p+998, 2, 2, "-3.7E+0300"},  // -3.7e300
     {"PositiveInfinity", kInfinity, 2, 2, "+Inf"},
     {"NegativeInfinity", -kInfinity, 2, 2, "-Inf"},
     {"NotANumber", std::nan(""), 2, 2, "Nan"},
@@ -219,8 +220,8 @@ TEST(FormatFixed, AgreesWithAnExactModelOfTheTwoRoundings) {
     // Doubles a few units from a tie at some place probe both roundings.
     if (i % 2 == 1) m = std::nextafter(std::round(m * 1000.0) / 1000.0 + 0.0005, 0.0);
     int decimals = someDecimals(random);
-    ASSERT_EQ(Text(m, 0, decimals), ModelText(m, decimals)) << std::hexfloat << m << " "
-                                                            << decimals;
+    ASSERT_EQ(Text(m, 0, decimals), ModelText(m, decimals))
+        << std::hexfloat << m << " " << decimals;
   }
 }
 

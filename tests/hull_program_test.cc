@@ -13,8 +13,8 @@ const std::string kWindowed = TARVELW_PATH;
 
 struct HullCase {
   const char* name;
-  const char* input;   // the point list
-  const char* lines;   // the result lines, each ending in CR LF
+  const char* input;  // the point list
+  const char* lines;  // the result lines, each ending in CR LF
 };
 
 void PrintTo(const HullCase& c, std::ostream* os) { *os << c.name; }
@@ -38,8 +38,7 @@ const HullCase kHullCases[] = {
      "0.00 0.00\r\n2.00 0.00\r\n1.00 2.00\r\n"},
     {"AllOnOneLine", "4\n2 2\n0 0\n3 3\n1 1\n",
      "0.00 0.00\r\n2.00 2.00\r\n3.00 3.00\r\n1.00 1.00\r\n"},
-    {"FirstOfTwoLeftmostStarts", "3\n0 2\n0 0\n2 1\n",
-     "0.00 2.00\r\n0.00 0.00\r\n2.00 1.00\r\n"},
+    {"FirstOfTwoLeftmostStarts", "3\n0 2\n0 0\n2 1\n", "0.00 2.00\r\n0.00 0.00\r\n2.00 1.00\r\n"},
     {"StartInsideTheLeftEdge", "4\n0 1\n0 0\n0 2\n2 1\n",
      "0.00 1.00\r\n0.00 0.00\r\n2.00 1.00\r\n0.00 2.00\r\n"},
     {"CopyOfStartClosesTheWalk", "4\n0 0\n2 0\n1 2\n0 0\n",
@@ -77,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, HullLinesTest, testing::ValuesIn(kHullCases)
 
 std::string PointsFile(int count) {
   std::string text = std::to_string(count) + "\n";
-  for (int i = 0; i < count; ++i) text += std::to_string(i % 10) + " " + std::to_string(i / 10) + "\n";
+  for (int i = 0; i < count; ++i)
+    text += std::to_string(i % 10) + " " + std::to_string(i / 10) + "\n";
   return text;
 }
 

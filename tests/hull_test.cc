@@ -1,4 +1,6 @@
 // The gift wrap in general position against an independent hull.
+#include "hull/hull.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,15 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "hull/hull.h"
-
 namespace {
 
 using Point = std::pair<int64_t, int64_t>;
 
 int64_t Cross(const Point& o, const Point& a, const Point& b) {
-  return (a.first - o.first) * (b.second - o.second) -
-         (a.second - o.second) * (b.first - o.first);
+  return (a.first - o.first) * (b.second - o.second) - (a.second - o.second) * (b.first - o.first);
 }
 
 // Andrew's monotone chain: the corners counter-clockwise from the lowest
@@ -72,9 +71,8 @@ TEST(FindHull, GeneralPositionGivesTheCornersCounterClockwiseFromTheLeftmost) {
 
     std::vector<Point> expected = MonotoneChain(points);
     // The walk starts at the first leftmost point of the input.
-    auto leftmost = std::min_element(points.begin(), points.end(), [](auto& a, auto& b) {
-      return a.first < b.first;
-    });
+    auto leftmost = std::min_element(points.begin(), points.end(),
+                                     [](auto& a, auto& b) { return a.first < b.first; });
     std::rotate(expected.begin(), std::find(expected.begin(), expected.end(), *leftmost),
                 expected.end());
     std::vector<Point> found;

@@ -1,4 +1,6 @@
 // Number reading: the integer and real conversions and the token reader.
+#include "datafiles/number_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "datafiles/number_text.h"
 #include "datafiles/token_reader.h"
 
 namespace {
@@ -31,8 +32,7 @@ class IntegerFromTextTest : public testing::TestWithParam<IntegerCase> {};
 TEST_P(IntegerFromTextTest, ConvertsOrRejects) {
   const IntegerCase& c = GetParam();
   int32_t value = 12345;
-  EXPECT_EQ(IntegerFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted)
-      << c.text;
+  EXPECT_EQ(IntegerFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted) << c.text;
   if (c.accepted) {
     EXPECT_EQ(value, c.value) << c.text;
   }
@@ -42,9 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, IntegerFromTextTest,
     testing::Values(
         IntegerCase{"0", true, 0}, IntegerCase{"007", true, 7}, IntegerCase{"+12", true, 12},
-        IntegerCase{"-12", true, -12}, IntegerCase{"$1F", true, 31},
-        IntegerCase{"x1F", true, 31}, IntegerCase{"X1f", true, 31},
-        IntegerCase{"0x1F", true, 31}, IntegerCase{"0X1f", true, 31},
+        IntegerCase{"-12", true, -12}, IntegerCase{"$1F", true, 31}, IntegerCase{"x1F", true, 31},
+        IntegerCase{"X1f", true, 31}, IntegerCase{"0x1F", true, 31}, IntegerCase{"0X1f", true, 31},
         IntegerCase{"-$1", true, -1}, IntegerCase{"$FFFFFFFF", true, -1},
         IntegerCase{"$80000000", true, INT32_MIN}, IntegerCase{"-$FFFFFFFF", true, 1},
         IntegerCase{"$0000000001F", true, 31},
@@ -56,10 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Everything else is rejected.
         IntegerCase{"", false, 0}, IntegerCase{"+", false, 0}, IntegerCase{"-", false, 0},
         IntegerCase{"$", false, 0}, IntegerCase{"0x", false, 0}, IntegerCase{"-x", false, 0},
-        IntegerCase{"+-1", false, 0}, IntegerCase{"--1", false, 0},
-        IntegerCase{"3.0", false, 0}, IntegerCase{"3e0", false, 0}, IntegerCase{"1-", false, 0},
-        IntegerCase{"12a", false, 0}, IntegerCase{"$1G", false, 0},
-        IntegerCase{"0x1.0", false, 0}, IntegerCase{"1 2", false, 0}));
+        IntegerCase{"+-1", false, 0}, IntegerCase{"--1", false, 0}, IntegerCase{"3.0", false, 0},
+        IntegerCase{"3e0", false, 0}, IntegerCase{"1-", false, 0}, IntegerCase{"12a", false, 0},
+        IntegerCase{"$1G", false, 0}, IntegerCase{"0x1.0", false, 0},
+        IntegerCase{"1 2", false, 0}));
 
 struct RealCase {
   const char* text;
@@ -74,8 +73,7 @@ class RealFromTextTest : public testing::TestWithParam<RealCase> {};
 TEST_P(RealFromTextTest, ConvertsOrRejects) {
   const RealCase& c = GetParam();
   Extended value = 99.0L;
-  EXPECT_EQ(RealFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted)
-      << c.text;
+  EXPECT_EQ(RealFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted) << c.text;
   if (c.accepted) {
     EXPECT_EQ(BitsOf(static_cast<double>(value)), BitsOf(c.value)) << c.text;
   }
@@ -93,12 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Exponents of ten or more significant digits saturate.
         RealCase{"1e1000000000", true, HUGE_VAL}, RealCase{"-1e99999999999", true, -HUGE_VAL},
         RealCase{"1e-99999999999", true, 0.0}, RealCase{"-1e-1000000000", true, -0.0},
-        RealCase{"0e5120", true, HUGE_VAL},
-        RealCase{"1e", false, 0}, RealCase{"1e+", false, 0}, RealCase{"-", false, 0},
-        RealCase{"+", false, 0}, RealCase{"1,5", false, 0}, RealCase{"0x10", false, 0},
-        RealCase{"$10", false, 0}, RealCase{"1.2.3", false, 0}, RealCase{"1e5.5", false, 0},
-        RealCase{"1e5e5", false, 0}, RealCase{"--1", false, 0}, RealCase{"1-", false, 0},
-        RealCase{"inf", false, 0}, RealCase{"nan", false, 0}));
+        RealCase{"0e5120", true, HUGE_VAL}, RealCase{"1e", false, 0}, RealCase{"1e+", false, 0},
+        RealCase{"-", false, 0}, RealCase{"+", false, 0}, RealCase{"1,5", false, 0},
+        RealCase{"0x10", false, 0}, RealCase{"$10", false, 0}, RealCase{"1.2.3", false, 0},
+        RealCase{"1e5.5", false, 0}, RealCase{"1e5e5", false, 0}, RealCase{"--1", false, 0},
+        RealCase{"1-", false, 0}, RealCase{"inf", false, 0}, RealCase{"nan", false, 0}));
 
 // Stored doubles, as the reading rounds them: the steps are followed, so
 // the result is not always the double nearest to the text.

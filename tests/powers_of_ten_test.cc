@@ -1,10 +1,10 @@
 // Every table entry against an independent correctly rounded conversion.
+#include "datafiles/powers_of_ten.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-#include "datafiles/powers_of_ten.h"
 
 namespace {
 

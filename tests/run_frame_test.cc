@@ -1,5 +1,7 @@
 // The run frame: message text, error numbers, the exit on each path, and
 // the rounding to double with its overflow and invalid-operation stops.
+#include "datafiles/run_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "datafiles/extended.h"
-#include "datafiles/run_frame.h"
 
 namespace {
 

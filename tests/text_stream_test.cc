@@ -1,5 +1,7 @@
 // Text streams over real files, and over a replaced system-call table
 // where only that can show short writes, interrupted calls and failures.
+#include "datafiles/text_stream.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,7 +14,6 @@
 #include "datafiles/point_list.h"
 #include "datafiles/run_frame.h"
 #include "datafiles/system_calls.h"
-#include "datafiles/text_stream.h"
 #include "datafiles/token_reader.h"
 #include "tests/program_harness.h"
 
@@ -23,8 +24,8 @@ struct FakeFiles {
   std::vector<std::string> writes;  // every write call's bytes
   int failWriteNumber = 0;          // 1-based write call that fails, 0 for none
   int failWriteErrno = ENOSPC;
-  size_t shortWriteLimit = 0;       // bytes a write accepts, 0 for all
-  int interruptEvery = 0;           // every n-th call fails with EINTR
+  size_t shortWriteLimit = 0;  // bytes a write accepts, 0 for all
+  int interruptEvery = 0;      // every n-th call fails with EINTR
   int failCloseErrno = 0;
   std::string input;
   size_t inputPosition = 0;
@@ -396,7 +397,10 @@ TEST_F(FileStreamTest, PointListFormats) {
       {"2\r\n1 2\r\n3 4\r\n", 2, {1, 2, 3, 4}},
       {"2\n\n\n1\n2 ignored\n3 4\n", 2, {1, 2, 3, 4}},
       {"2\r1 2\r3 4\r", 2, {0, 0, 0, 0}},  // a lone CR ends no line
-      {"3\n1 2\n3 4\n\x1a" "5 6\n", 3, {1, 2, 3, 4, 0, 0}},
+      {"3\n1 2\n3 4\n\x1a"
+       "5 6\n",
+       3,
+       {1, 2, 3, 4, 0, 0}},
       {"1\n" + std::string("2") + std::string(69, '0') + "\n", 1, {2e63, 0}},
       {"-4\n1 2\n", -4, {}},
       {"$2\n1 2\n3 4\n", 2, {1, 2, 3, 4}},

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(text.bytes[text.length] == '\0');
   int32_t field = std::min(width, kMaxTextLength);
   FUZZ_CHECK(field <= 0 || view.size() >= static_cast<size_t>(field));
-  for (char c : view) FUZZ_CHECK(std::string_view(" -+.0123456789ENanIf").find(c) != std::string_view::npos);
+  for (char c : view)
+    FUZZ_CHECK(std::string_view(" -+.0123456789ENanIf").find(c) != std::string_view::npos);
 
   size_t start = view.find_first_not_of(' ');
   FUZZ_CHECK(start != std::string_view::npos);

@@ -21,12 +21,12 @@ inline void InstallStopHook() {
   pendingIoError = 0;
 }
 
-#define FUZZ_CHECK(condition)                                                  \
-  do {                                                                         \
-    if (!(condition)) {                                                        \
+#define FUZZ_CHECK(condition)                                                       \
+  do {                                                                              \
+    if (!(condition)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      abort();                                                                 \
-    }                                                                          \
+      abort();                                                                      \
+    }                                                                               \
   } while (0)
 
 inline void CheckStopIsOneOf(const RunStopped& stop, std::initializer_list<int32_t> allowed) {

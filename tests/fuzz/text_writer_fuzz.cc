@@ -28,21 +28,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string text(argument % 200, static_cast<char>('a' + argument % 26));
         int32_t width = argument % 7 == 0 ? argument : 0;
         PutText(stream, text, width);
-        if (width > static_cast<int32_t>(text.size())) expected += std::string(width - text.size(), ' ');
+        if (width > static_cast<int32_t>(text.size()))
+          expected += std::string(width - text.size(), ' ');
         expected += text;
         break;
       }
       case 2:
         PutBlanks(stream, static_cast<int8_t>(argument));
-        if (static_cast<int8_t>(argument) > 0) expected += std::string(static_cast<int8_t>(argument), ' ');
+        if (static_cast<int8_t>(argument) > 0)
+          expected += std::string(static_cast<int8_t>(argument), ' ');
         break;
       case 3:
         PutLineEnd(stream);
         expected += "\r\n";
         break;
       case 4: {
-        NumberText text = FormatFixed(static_cast<Extended>(static_cast<int8_t>(argument)) / 7, argument % 40, 2);
-        WriteFixed(stream, static_cast<Extended>(static_cast<int8_t>(argument)) / 7, argument % 40, 2);
+        NumberText text =
+            FormatFixed(static_cast<Extended>(static_cast<int8_t>(argument)) / 7, argument % 40, 2);
+        WriteFixed(stream, static_cast<Extended>(static_cast<int8_t>(argument)) / 7, argument % 40,
+                   2);
         expected += std::string(text.View());
         break;
       }
