@@ -121,6 +121,20 @@ void WithdrawFaultHandler() {
   for (int sig : kHandledSignals) signal(sig, SIG_DFL);
 }
 
+// Where the interrupted code was, from the architecture's own context.
+#if defined(__x86_64__)
+uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.gregs[REG_RIP]; }
+uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[REG_RSP]; }
+#elif defined(__i386__)
+uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.gregs[REG_EIP]; }
+uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[REG_ESP]; }
+#elif defined(__aarch64__)
+uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.pc; }
+uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.sp; }
+#else
+#error "the fault handler does not know where this architecture keeps the program counter"
+#endif
+
 bool InsideImage(uintptr_t address) {
   return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
          address < reinterpret_cast<uintptr_t>(etext);
@@ -253,8 +267,8 @@ void FaultHandler(int sig, siginfo_t* info, void* context) {
   stoppingInFaultHandler = 1;
   InitFloatingPoint();
   const mcontext_t& machine = static_cast<ucontext_t*>(context)->uc_mcontext;
-  uintptr_t instruction = static_cast<uintptr_t>(machine.gregs[REG_RIP]);
-  uintptr_t stackPointer = static_cast<uintptr_t>(machine.gregs[REG_RSP]);
+  const uintptr_t instruction = InterruptedInstruction(machine);
+  const uintptr_t stackPointer = InterruptedStackPointer(machine);
   int32_t number = MapFaultToError(FaultCodeOfSignal(sig, *info, stackPointer));
   uint32_t location = InsideImage(instruction)
                           ? CodeLocation(reinterpret_cast<const void*>(instruction))
