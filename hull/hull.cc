@@ -1,6 +1,9 @@
 #include "hull/hull.h"
 
+#include <cmath>
+
 #include "datafiles/datafiles.h"
+#include "hull/right_search.h"
 
 namespace {
 
@@ -29,38 +32,41 @@ inline Extended SideValue(const PointList& p, Extended cx, Extended cy, Extended
   return (ix - cx) * (p.y[j] - iy) - (p.x[j] - ix) * (iy - cy);
 }
 
-// Every point strictly right of the line from the current point through
-// the candidate is counted. Infinities make a side value undefined, which
-// stops the run before any comparison.
-int32_t CountRightOf(GiftWrap& wrap, int32_t candidate) {
-  const PointList& p = wrap.points;
-  const Extended cx = p.x[wrap.current], cy = p.y[wrap.current];
-  const Extended ix = p.x[candidate], iy = p.y[candidate];
-  int32_t count = 0;
-  for (int32_t j = 1; j <= p.count; ++j) {
-    Extended side = SideValue(p, cx, cy, ix, iy, j);
-    if (IsNotANumber(side)) [[unlikely]]
-      CheckValid(side);
-    if (side < 0.0L) ++count;
+// The candidate test as stated: every point strictly right of the line
+// from the current point through the candidate is counted. Infinities make
+// a side value undefined, which stops the run before any comparison.
+class CountingTest {
+ public:
+  explicit CountingTest(const PointList& points) : points_(points) {}
+
+  bool Accepts(int32_t current, int32_t candidate) const {
+    const int32_t rightCount = CountRightOf(current, candidate);
+    return rightCount == 0;
   }
-  return count;
-}
+  int32_t FirstCandidateThatMayPass(int32_t, int32_t from) const { return from; }
+  void NoteAccepted(int32_t) const {}
 
-// The finite case's test and passing over, on the wrap's own state.
-int32_t SearchRightOf(GiftWrap& wrap, int32_t candidate) {
-  return AnyRightOf(wrap.points, wrap.current, wrap.search, candidate);
-}
+ private:
+  int32_t CountRightOf(int32_t current, int32_t candidate) const {
+    const PointList& p = points_;
+    const Extended cx = p.x[current], cy = p.y[current];
+    const Extended ix = p.x[candidate], iy = p.y[candidate];
+    int32_t count = 0;
+    for (int32_t j = 1; j <= p.count; ++j) {
+      Extended side = SideValue(p, cx, cy, ix, iy, j);
+      if (IsNotANumber(side)) [[unlikely]]
+        CheckValid(side);
+      if (side < 0.0) ++count;
+    }
+    return count;
+  }
 
-bool SearchPassesOver(GiftWrap& wrap, int32_t run) {
-  return RunHoldsNoAcceptance(wrap.points, wrap.current, wrap.search, run);
-}
-
-// The plain pass looks at every candidate.
-bool NoRunPassedOver(GiftWrap&, int32_t) { return false; }
+  const PointList& points_;
+};
 
 bool AllCoordinatesFinite(const PointList& p) {
   for (int32_t i = 1; i <= p.count; ++i)
-    if (!__builtin_isfinite(p.x[i]) || !__builtin_isfinite(p.y[i])) return false;
+    if (!std::isfinite(p.x[i]) || !std::isfinite(p.y[i])) return false;
   return true;
 }
 
@@ -68,45 +74,43 @@ void AppendToHull(GiftWrap& wrap, int32_t i) {
   ++wrap.hullSize;
   wrap.hullPosition[i] = wrap.hullSize;
   wrap.hullOrder[wrap.hullSize] = i;
-  ++wrap.search.runOnHull[RunOf(i)];
 }
 
 void WithdrawFromHull(GiftWrap& wrap, int32_t i) {
   wrap.hullPosition[i] = 0;
   --wrap.hullSize;
-  --wrap.search.runOnHull[RunOf(i)];
 }
 
 // Candidates accepted in a pass become current at once, so later
-// candidates of the same pass are tested against them.
-template <int32_t (*RightOf)(GiftWrap&, int32_t), bool (*HoldsNoAcceptance)(GiftWrap&, int32_t)>
-void RunPass(GiftWrap& wrap) {
+// candidates of the same pass are tested against them. The test may pass
+// over candidates it is sure to refuse; the tentative append and withdraw
+// of the others are as stated.
+template <class CandidateTest>
+void RunPass(GiftWrap& wrap, CandidateTest& test) {
   wrap.acceptedInPass = false;
-  for (int32_t i = 1; i <= wrap.points.count; ++i) {
-    if ((i - 1) % kPointGroupSize == 0 && HoldsNoAcceptance(wrap, RunOf(i))) {
-      i += kPointGroupSize - 1;
-      continue;
-    }
+  const int32_t n = wrap.points.count;
+  for (int32_t i = test.FirstCandidateThatMayPass(wrap.current, 1); i <= n;
+       i = test.FirstCandidateThatMayPass(wrap.current, i + 1)) {
     if (wrap.hullPosition[i] != 0) continue;
     AppendToHull(wrap, i);
-    wrap.rightCount = RightOf(wrap, i);
-    if (wrap.rightCount == 0) {
+    if (test.Accepts(wrap.current, i)) {
       wrap.current = i;
       wrap.acceptedInPass = true;
+      test.NoteAccepted(i);
     } else {
       WithdrawFromHull(wrap, i);
     }
   }
 }
 
-template <int32_t (*RightOf)(GiftWrap&, int32_t), bool (*HoldsNoAcceptance)(GiftWrap&, int32_t)>
-void WrapFromTheStart(GiftWrap& wrap) {
+template <class CandidateTest>
+void WrapFromTheStart(GiftWrap& wrap, CandidateTest& test) {
   FindStart(wrap);
   wrap.hullSize = 0;
-  for (int32_t& onHull : wrap.search.runOnHull) onHull = 0;
   AppendToHull(wrap, wrap.current);
+  test.NoteAccepted(wrap.current);
   wrap.acceptedInPass = true;
-  while (wrap.acceptedInPass) RunPass<RightOf, HoldsNoAcceptance>(wrap);
+  while (wrap.acceptedInPass) RunPass(wrap, test);
 }
 
 void WriteHullLines(TextStream& stream, const GiftWrap& wrap) {
@@ -126,16 +130,15 @@ GiftWrap solver;
 }  // namespace
 
 void FindHull(GiftWrap& wrap) {
-  if (AllCoordinatesFinite(wrap.points)) {
-    PrepareSearchAids(wrap.points, wrap.search);
-    WrapFromTheStart<SearchRightOf, SearchPassesOver>(wrap);
-  } else {
-    WrapFromTheStart<CountRightOf, NoRunPassedOver>(wrap);
-  }
+  if (!AllCoordinatesFinite(wrap.points)) return FindHullCountingEverySide(wrap);
+  RightSearch search;
+  search.Prepare(wrap.points);
+  WrapFromTheStart(wrap, search);
 }
 
 void FindHullCountingEverySide(GiftWrap& wrap) {
-  WrapFromTheStart<CountRightOf, NoRunPassedOver>(wrap);
+  CountingTest test(wrap.points);
+  WrapFromTheStart(wrap, test);
 }
 
 void RunHullSolver(const char* inputName, const char* outputName) {

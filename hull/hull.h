@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "datafiles/point_list.h"
-#include "hull/right_search.h"
 
 struct GiftWrap {
   PointList points;
@@ -17,11 +16,7 @@ struct GiftWrap {
   int32_t hullSize;
   int32_t current;
   double minX;
-  int32_t rightCount;  // 0, or (with finite coordinates) at least 1
   bool acceptedInPass;
-  // What the search for a point on the right uses with finite
-  // coordinates; no result depends on it.
-  SearchAids search;
 };
 
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite

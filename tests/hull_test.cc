@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <random>
 #include <set>
 #include <utility>
@@ -151,15 +150,16 @@ GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
   return wrap;
 }
 
-// From (0,0), the edge to (2^70, 1) has (1,0) on its left exactly, but
-// both rounded products are -2^70, so its side value is zero: the far
-// points are accepted. Passing them over as a group on the exact side
-// would take (1,0) instead.
+// From (0,0), the edge to (2^65, 1) has (1,0) exactly on its right, but
+// 1 - 2^65 rounds to -2^65 (a tie, to even), so both rounded products are
+// -2^65 and the side value is zero: the far points are accepted. Passing
+// them over as a run on the exact side would refuse them; so would any
+// margin much below 2^-66, the exact side against the products' bound.
 TEST(FindHull, RoundingDecidesOverTheExactSide) {
   GiftWrap wrap{};
   wrap.points.count = 10;
   for (int32_t i = 1; i <= 8; ++i) {
-    wrap.points.x[i] = 0x1p70;
+    wrap.points.x[i] = 0x1p65;
     wrap.points.y[i] = 1.0;
   }
   wrap.points.x[10] = 1.0;  // point 9 is the origin
@@ -183,14 +183,6 @@ TEST(FindHull, AgreesWithCountingEverySide) {
     GiftWrap plain = fast;
     FindHull(fast);
     FindHullCountingEverySide(plain);
-    if (fast.points.count >= 2) {  // the search looks at every point once
-      const SearchAids& aids = fast.search;
-      std::vector<int32_t> looked(aids.member, aids.member + aids.groupStart[aids.groupCount]);
-      std::sort(looked.begin(), looked.end());
-      std::vector<int32_t> every(static_cast<size_t>(fast.points.count));
-      std::iota(every.begin(), every.end(), 1);
-      ASSERT_EQ(looked, every) << "set " << set;
-    }
     ASSERT_EQ(fast.hullSize, plain.hullSize) << "set " << set;
     for (int32_t t = 1; t <= plain.hullSize; ++t)
       ASSERT_EQ(fast.hullOrder[t], plain.hullOrder[t]) << "set " << set;
