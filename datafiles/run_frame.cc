@@ -20,12 +20,16 @@ extern "C" const char etext[];
 namespace {
 
 constexpr char kInitialErrorText[] = "Runtime error     at 00000000";
+constexpr int kNumberFirstPosition = 13;
 constexpr int kNumberUnitsPosition = 16;
+constexpr int kLocationFirstPosition = 21;
 constexpr int kLocationLastPosition = 28;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kMessageCaption[] = "Error";
 
-// The fault codes of the error table.
+// The fault codes of the error table, in their own namespace: the error
+// numbers of run_frame.h carry some of the same names.
+namespace fault {
 constexpr uint32_t kAccessViolation = 0xC0000005;
 constexpr uint32_t kArrayBoundsExceeded = 0xC000008C;
 constexpr uint32_t kFloatDenormalOperand = 0xC000008D;
@@ -41,19 +45,31 @@ constexpr uint32_t kPrivilegedInstruction = 0xC0000096;
 constexpr uint32_t kStackOverflow = 0xC00000FD;
 constexpr uint32_t kControlCExit = 0xC000013A;
 constexpr uint32_t kIllegalInstruction = 0xC000001D;  // not in the table
+}  // namespace fault
 
 struct FaultMapping {
   uint32_t faultCode;
   int32_t errorNumber;
 };
 
+// clang-format off
 constexpr FaultMapping kFaultTable[] = {
-    {kAccessViolation, 216},     {kArrayBoundsExceeded, 201}, {kFloatDenormalOperand, 206},
-    {kFloatDivideByZero, 200},   {kFloatInexactResult, 207},  {kFloatInvalidOperation, 207},
-    {kFloatOverflow, 205},       {kFloatStackCheck, 207},     {kFloatUnderflow, 206},
-    {kIntegerDivideByZero, 200}, {kIntegerOverflow, 215},     {kPrivilegedInstruction, 218},
-    {kStackOverflow, 202},       {kControlCExit, 217},
+    {fault::kAccessViolation,       216},
+    {fault::kArrayBoundsExceeded,   201},
+    {fault::kFloatDenormalOperand,  206},
+    {fault::kFloatDivideByZero,     200},
+    {fault::kFloatInexactResult,    207},
+    {fault::kFloatInvalidOperation, 207},
+    {fault::kFloatOverflow,         205},
+    {fault::kFloatStackCheck,       207},
+    {fault::kFloatUnderflow,        206},
+    {fault::kIntegerDivideByZero,   200},
+    {fault::kIntegerOverflow,       215},
+    {fault::kPrivilegedInstruction, 218},
+    {fault::kStackOverflow,         202},
+    {fault::kControlCExit,          217},
 };
+// clang-format on
 
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGINT};
 
@@ -150,21 +166,23 @@ uint32_t FaultCodeOfSignal(int sig, const siginfo_t& info, uintptr_t stackPointe
   switch (sig) {
     case SIGSEGV:
       return IsStackOverflow(reinterpret_cast<uintptr_t>(info.si_addr), stackPointer)
-                 ? kStackOverflow
-                 : kAccessViolation;
-    case SIGBUS: return kAccessViolation;
-    case SIGILL: return info.si_code == ILL_PRVOPC ? kPrivilegedInstruction : kIllegalInstruction;
-    case SIGINT: return kControlCExit;
+                 ? fault::kStackOverflow
+                 : fault::kAccessViolation;
+    case SIGBUS: return fault::kAccessViolation;
+    case SIGILL:
+      return info.si_code == ILL_PRVOPC ? fault::kPrivilegedInstruction
+                                        : fault::kIllegalInstruction;
+    case SIGINT: return fault::kControlCExit;
     case SIGFPE:
       switch (info.si_code) {
-        case FPE_INTDIV: return kIntegerDivideByZero;
-        case FPE_INTOVF: return kIntegerOverflow;
-        case FPE_FLTDIV: return kFloatDivideByZero;
-        case FPE_FLTOVF: return kFloatOverflow;
-        case FPE_FLTUND: return kFloatUnderflow;
-        case FPE_FLTRES: return kFloatInexactResult;
-        case FPE_FLTINV: return kFloatInvalidOperation;
-        case FPE_FLTSUB: return kArrayBoundsExceeded;
+        case FPE_INTDIV: return fault::kIntegerDivideByZero;
+        case FPE_INTOVF: return fault::kIntegerOverflow;
+        case FPE_FLTDIV: return fault::kFloatDivideByZero;
+        case FPE_FLTOVF: return fault::kFloatOverflow;
+        case FPE_FLTUND: return fault::kFloatUnderflow;
+        case FPE_FLTRES: return fault::kFloatInexactResult;
+        case FPE_FLTINV: return fault::kFloatInvalidOperation;
+        case FPE_FLTSUB: return fault::kArrayBoundsExceeded;
         default: return 0;
       }
     default: return 0;
@@ -209,6 +227,7 @@ void StartRun() {
     ++begunSteps;  // a step that fails still counts as begun
     if (step.start != nullptr) step.start();
   }
+  if (!ReportToConsole) ShowReportHandedOver();
 }
 
 int32_t IoErrorNumber(int32_t pending) {
@@ -298,7 +317,41 @@ void ShowErrorText() {
     WriteAll(1, "\r\n", 2);
     return;
   }
-  if (!ShowMessageBox(kMessageCaption, kErrorTemplate)) ReportOnStandardError();
+  // Neither the box library nor its loader may run in a signal handler.
+  if (stoppingInFaultHandler)
+    RestartToShowReport(kErrorTemplate);
+  else if (ShowMessageBox(kMessageCaption, kErrorTemplate))
+    return;
+  ReportOnStandardError();
 }
 
+bool ReadErrorText(const char* text, int32_t& number, uint32_t& location) {
+  if (strnlen(text, kErrorTextLength + 1) != kErrorTextLength) return false;
+  int32_t readNumber = 0;
+  for (int p = kNumberFirstPosition; p <= kNumberUnitsPosition; ++p)
+    if (text[p] >= '0' && text[p] <= '9') readNumber = readNumber * 10 + (text[p] - '0');
+  uint32_t readLocation = 0;
+  for (int p = kLocationFirstPosition; p <= kLocationLastPosition; ++p) {
+    const char* digit = static_cast<const char*>(memchr(kHexDigits, text[p], 16));
+    if (digit == nullptr) return false;
+    readLocation = readLocation * 16 + static_cast<uint32_t>(digit - kHexDigits);
+  }
+  if (readNumber > 255 || readLocation == 0) return false;
+  // Whatever was read, only the text it gives back exactly is accepted.
+  const int32_t savedStatus = exitStatus;
+  const uint32_t savedLocation = errorLocation;
+  exitStatus = readNumber;
+  errorLocation = readLocation;
+  BuildErrorText();
+  exitStatus = savedStatus;
+  errorLocation = savedLocation;
+  if (memcmp(kErrorTemplate, text, kErrorTextLength + 1) != 0) return false;
+  number = readNumber;
+  location = readLocation;
+  return true;
+}
+
+// Without the windowed report every report falls back to standard error.
 __attribute__((weak)) bool ShowMessageBox(const char*, const char*) { return false; }
+__attribute__((weak)) void RestartToShowReport(const char*) {}
+__attribute__((weak)) void ShowReportHandedOver() {}

@@ -81,6 +81,19 @@ uint32_t CodeLocation(const void* address);
 // bits, except that a failure never reports 0.
 int32_t IoErrorNumber(int32_t pending);
 
+// Reads a text built by BuildErrorText back into its number and location;
+// false for any other text.
+bool ReadErrorText(const char* text, int32_t& number, uint32_t& location);
+
+// The windowed build's report, which it links over defaults that show
+// nothing (the report then falls back to one line on standard error).
+//
 // Shows a modal box with one OK button; false when none can be shown.
-// The windowed build links a real one over the default.
 bool ShowMessageBox(const char* caption, const char* text);
+// Called from the fault handler, where no box can be shown safely: starts
+// the program's own image afresh to show text (kErrorTextLength characters
+// and a zero byte). Returns only when it cannot.
+void RestartToShowReport(const char* text);
+// Called at the end of the start-up: when this start is such a restart, it
+// shows the report handed over and ends the run with its number.
+void ShowReportHandedOver();

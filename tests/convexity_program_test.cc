@@ -102,53 +102,6 @@ TEST(Pelvane2, NinetyNineVerticesFitAndAHundredAreARangeError) {
   EXPECT_EQ(tooMany.result, std::nullopt);
 }
 
-struct StopCase {
-  const char* name;
-  std::string input;
-  int number;
-};
-
-void PrintTo(const StopCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
-
-class StopTest : public testing::TestWithParam<StopCase> {};
-
-// Every stop comes before the result file is created: an old one is kept.
-TEST_P(StopTest, ReportsTheNumberAndKeepsAnOldResult) {
-  Sandbox sandbox;
-  sandbox.Write(kInput, GetParam().input);
-  sandbox.Write(kResult, "old result");
-  ProgramOutcome outcome = sandbox.Run(kProgram);
-  EXPECT_EQ(outcome.exitStatus, GetParam().number);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, GetParam().number)) << outcome.standardOutput;
-  EXPECT_EQ(outcome.standardError, "");
-  EXPECT_EQ(sandbox.Read(kResult), std::string("old result"));
-}
-
-const StopCase kStops[] = {
-    {"CountWithPoint", "3.0\n", 106},
-    {"CountWithExponent", "3e0\n", 106},
-    {"CountOutOfRange", "2147483648\n", 106},
-    {"CommaInPoint", "1\n1.5,2.5\n", 106},
-    {"MalformedY", "1\n1 1e\n", 106},
-    {"CoordinateBeyondDouble", "1\n1e309 0\n", 205},
-    {"ScalingBeyondExtended", "1\n0 1e5000\n", 205},
-    {"TurnBeyondDouble", "3\n0 0\n1e200 0\n1e200 1e200\n", 205},
-    {"EdgeBeyondDouble", "2\n-1e308 0\n1e308 0\n", 205},
-    {"InfiniteCoordinate", "2\n1e5120 0\n0 0\n", 207},
-    {"InfiniteSingleVertex", "1\n1e5120 0\n", 207},
-};
-
-INSTANTIATE_TEST_SUITE_P(Inputs, StopTest, testing::ValuesIn(kStops),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(Pelvane2, MissingInputStopsWith2) {
-  Sandbox sandbox;
-  ProgramOutcome outcome = sandbox.Run(kProgram);
-  EXPECT_EQ(outcome.exitStatus, 2);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 2));
-  EXPECT_FALSE(sandbox.Exists(kResult));
-}
-
 TEST(Pelvane2, InputThatIsADirectoryStopsWith21) {
   Sandbox sandbox;
   ASSERT_EQ(mkdir(sandbox.Path(kInput).c_str(), 0755), 0);

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "tests/program_harness.h"
@@ -22,6 +24,7 @@ const std::string kConvexity = PELVANE2_PATH;
 const std::string kConsoleHull = TARVEL_PATH;
 const std::string kWindowedHull = TARVELW_PATH;
 const std::string kProbe = FAULT_PROBE_PATH;
+const std::string kWindowedProbe = WINDOWED_FAULT_PROBE_PATH;
 
 // 100 points of y = x^2, all hull corners: 100 lines, about 1600 bytes.
 std::string ParabolaPoints() {
@@ -34,12 +37,63 @@ std::string Location(const ProgramOutcome& outcome) {
   return outcome.standardOutput.size() == 32 ? outcome.standardOutput.substr(21, 8) : "";
 }
 
-TEST(ProbeFaults, NullDereferenceAndStackOverflow) {
+// Every program, with its own files and its own way of reporting.
+struct Program {
+  const char* name;
+  std::string path;
+  const char* input;
+  const char* result;
+  bool windowed;  // reports on standard error, there being no display
+  bool hull;
+};
+
+const Program kPrograms[] = {
+    {"pelvane2", kConvexity, "input1.txt", "output1.txt", false, false},
+    {"tarvel", kConsoleHull, "input2.txt", "output2.txt", false, true},
+    {"tarvelw", kWindowedHull, "input.txt", "output.txt", true, true},
+};
+
+const std::vector<std::string> kNoDisplay = {"PATH=/usr/bin:/bin"};
+
+void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
+
+// The windowed build's report without a display: "Error: ", the text of
+// the console report, a line feed.
+bool IsFallbackReport(const std::string& error, int number) {
+  return error.size() == 37 && error.compare(0, 7, "Error: ") == 0 && error.back() == '\n' &&
+         IsConsoleReport(error.substr(7, 29) + std::string("\0\r\n", 3), number);
+}
+
+void ExpectReport(const Program& program, const ProgramOutcome& outcome, int number) {
+  EXPECT_EQ(outcome.exitStatus, number);
+  if (program.windowed) {
+    EXPECT_EQ(outcome.standardOutput, "");
+    EXPECT_TRUE(IsFallbackReport(outcome.standardError, number)) << outcome.standardError;
+  } else {
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, number)) << outcome.standardOutput;
+    EXPECT_EQ(outcome.standardError, "");
+  }
+}
+
+TEST(ProbeFaults, EachFaultStopsWithItsNumber) {
   struct Case {
     const char* mode;
     int number;
+    bool x86Only;
   };
-  for (Case c : {Case{"null", 216}, Case{"stack", 202}}) {
+  const Case cases[] = {
+      {"null", 216, false},
+      {"stack", 202, false},
+      {"divide", 200, true},  // elsewhere an integer division by zero gives 0
+      {"illegal", 255, true},
+  };
+  for (const Case& c : cases) {
+#if !defined(__x86_64__) && !defined(__i386__)
+    if (c.x86Only) {
+      std::cout << "not here: the fault of mode " << c.mode << " is raised only on x86\n";
+      continue;
+    }
+#endif
     Sandbox sandbox;
     RunOptions options;
     options.arguments = {c.mode};
@@ -48,6 +102,21 @@ TEST(ProbeFaults, NullDereferenceAndStackOverflow) {
     EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, c.number)) << c.mode;
     EXPECT_EQ(outcome.standardError, "") << c.mode;
   }
+}
+
+// Nothing that allocates may run in the fault handler; the windowed report
+// is shown by a fresh start of the program instead, whose own malloc is
+// free.
+TEST(ProbeFaults, AWindowedReportOfAFaultInsideMallocIsShownFromAFreshStart) {
+  Sandbox sandbox;
+  RunOptions options;
+  options.arguments = {"malloc-null"};
+  options.environment = kNoDisplay;
+  ProgramOutcome outcome = sandbox.Run(kWindowedProbe, options);
+  if (outcome.exitStatus == 77) GTEST_SKIP() << outcome.standardError;
+  EXPECT_EQ(outcome.exitStatus, 216) << outcome.standardError;
+  EXPECT_EQ(outcome.standardOutput, "");
+  EXPECT_TRUE(IsFallbackReport(outcome.standardError, 216)) << outcome.standardError;
 }
 
 TEST(ProbeFaults, ReadFailingPartwayStopsAtThatStatement) {
@@ -183,15 +252,22 @@ bool BlockedInRead(pid_t pid) {
   return wchan.find("pipe") != std::string::npos || wchan.find("wait") != std::string::npos;
 }
 
-TEST(Interrupt, SigintWhileReadingAFifoStopsWith217) {
+class InterruptTest : public testing::TestWithParam<Program> {};
+
+// In the windowed build the report of a signal comes from a fresh start of
+// the program, as it must not be shown from the handler.
+TEST_P(InterruptTest, SigintWhileReadingAFifoStopsWith217) {
+  const Program& program = GetParam();
   Sandbox sandbox;
-  ASSERT_EQ(mkfifo(sandbox.Path("input1.txt").c_str(), 0600), 0);
-  sandbox.Write("output1.txt", "old");
-  pid_t child = sandbox.Start(kConvexity);
+  ASSERT_EQ(mkfifo(sandbox.Path(program.input).c_str(), 0600), 0);
+  sandbox.Write(program.result, "old");
+  RunOptions options;
+  options.environment = kNoDisplay;
+  pid_t child = sandbox.Start(program.path, options);
   int writer = -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-    writer = open(sandbox.Path("input1.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    writer = open(sandbox.Path(program.input).c_str(), O_WRONLY | O_NONBLOCK);
     if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_GE(writer, 0) << "the program never opened its input";
@@ -202,44 +278,83 @@ TEST(Interrupt, SigintWhileReadingAFifoStopsWith217) {
   kill(child, SIGINT);
   ProgramOutcome outcome = sandbox.Wait(child);
   close(writer);
-  EXPECT_EQ(outcome.exitStatus, 217);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 217)) << outcome.standardOutput;
-  EXPECT_EQ(sandbox.Read("output1.txt"), std::string("old"));
+  ExpectReport(program, outcome, 217);
+  EXPECT_EQ(sandbox.Read(program.result), std::string("old"));
 }
 
-struct HullStop {
+INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Stop {
   const char* name;
   const char* input;  // nullptr: no input file
+  int convexityNumber;
+  int hullNumber;  // 0: the hull is found, no stop
+};
+
+const Stop kStops[] = {
+    {"MissingInput", nullptr, ENOENT, ENOENT},
+    {"CountWithPoint", "3.0\n", 106, 106},
+    {"CountWithExponent", "3e0\n", 106, 106},
+    {"CountOutOfRange", "2147483648\n", 106, 106},
+    {"CommaInPoint", "1\n1.5,2.5\n", 106, 106},
+    {"MalformedY", "1\n1 1e\n", 106, 106},
+    {"WordForCoordinate", "2\n1 1\n2 two\n", 106, 106},
+    {"CountAboveCapacity", "101\n", 201, 201},
+    {"CoordinateBeyondDouble", "1\n0 -1e309\n", 205, 205},
+    {"ScalingBeyondExtended", "1\n1e5000 0\n", 205, 205},
+    {"TurnBeyondDouble", "3\n0 0\n1e200 0\n1e200 1e200\n", 205, 0},
+    {"EdgeBeyondDouble", "2\n-1e308 0\n1e308 0\n", 205, 0},
+    {"InfiniteCoordinate", "3\n0 0\n1 1\n-1e5120 5\n", 207, 207},
+    {"InfiniteAmongTwo", "2\n0 0\n1 1e5120\n", 207, 207},
+    {"InfiniteSingleVertex", "1\n1e5120 0\n", 207, 0},
+};
+
+struct ProgramStop {
+  Program program;
+  Stop stop;
   int number;
 };
 
-void PrintTo(const HullStop& c, std::ostream* os) { *os << c.name; }
-
-class HullStopTest : public testing::TestWithParam<HullStop> {};
-
-// Every stop comes before the result file is created: an old one is kept.
-TEST_P(HullStopTest, ReportsTheNumberAndKeepsAnOldResult) {
-  Sandbox sandbox;
-  if (GetParam().input != nullptr) sandbox.Write("input2.txt", GetParam().input);
-  sandbox.Write("output2.txt", "old result");
-  ProgramOutcome outcome = sandbox.Run(kConsoleHull);
-  EXPECT_EQ(outcome.exitStatus, GetParam().number);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, GetParam().number));
-  EXPECT_EQ(sandbox.Read("output2.txt"), std::string("old result"));
+void PrintTo(const ProgramStop& c, std::ostream* os) {
+  *os << c.program.name << " " << c.stop.name;
 }
 
-const HullStop kHullStops[] = {
-    {"MissingInput", nullptr, ENOENT},
-    {"CountWithPoint", "3.0\n", 106},
-    {"BadCoordinate", "2\n1 1\n2 two\n", 106},
-    {"CountAboveCapacity", "101\n", 201},
-    {"CoordinateBeyondDouble", "1\n0 -1e309\n", 205},
-    {"ScalingBeyondExtended", "1\n1e5000 0\n", 205},
-    {"InfiniteCoordinate", "3\n0 0\n1 1\n-1e5120 5\n", 207},
-};
+std::vector<ProgramStop> EveryProgramStop() {
+  std::vector<ProgramStop> cases;
+  for (const Program& program : kPrograms)
+    for (const Stop& stop : kStops) {
+      const int number = program.hull ? stop.hullNumber : stop.convexityNumber;
+      if (number != 0) cases.push_back({program, stop, number});
+    }
+  return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Inputs, HullStopTest, testing::ValuesIn(kHullStops),
-                         [](const auto& info) { return std::string(info.param.name); });
+class StopTest : public testing::TestWithParam<ProgramStop> {};
+
+// Every stop comes before the result file is created: an old one is kept,
+// and the files of the other builds play no part.
+TEST_P(StopTest, ReportsTheNumberAndKeepsAnOldResult) {
+  const auto& [program, stop, number] = GetParam();
+  Sandbox sandbox;
+  for (const Program& other : kPrograms)
+    if (other.input != program.input) sandbox.Write(other.input, "1\n1 1\n");
+  if (stop.input != nullptr) sandbox.Write(program.input, stop.input);
+  sandbox.Write(program.result, "old result");
+  ProgramOutcome outcome = sandbox.Run(program.path, kNoDisplay);
+  ExpectReport(program, outcome, number);
+  EXPECT_EQ(sandbox.Read(program.result), std::string("old result"));
+  for (const Program& other : kPrograms) {
+    if (other.result != program.result) {
+      EXPECT_FALSE(sandbox.Exists(other.result)) << other.result;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, StopTest, testing::ValuesIn(EveryProgramStop()),
+                         [](const auto& info) {
+                           return std::string(info.param.program.name) + "_" + info.param.stop.name;
+                         });
 
 // A few hundred runs of each program at once, each in its own directory,
 // give what the same runs give one at a time.
@@ -255,18 +370,12 @@ std::string RandomInput(std::mt19937_64& random) {
 }
 
 TEST(Load, ParallelRunsMatchSequentialOnes) {
-  struct Program {
-    std::string path, input, result;
-  };
-  const Program programs[] = {{kConvexity, "input1.txt", "output1.txt"},
-                              {kConsoleHull, "input2.txt", "output2.txt"},
-                              {kWindowedHull, "input.txt", "output.txt"}};
   constexpr int kRunsPerProgram = 200;
   std::mt19937_64 random(77);
   std::vector<std::string> inputs;
   for (int i = 0; i < kRunsPerProgram; ++i) inputs.push_back(RandomInput(random));
 
-  for (const Program& program : programs) {
+  for (const Program& program : kPrograms) {
     std::vector<ResultRun> alone;
     for (const std::string& input : inputs)
       alone.push_back(RunOnInput(program.path, program.input, input, program.result));

@@ -2,8 +2,20 @@
 // never do, to show each platform fault ending as a numbered stop:
 //   fault_probe null           dereference a null pointer (216)
 //   fault_probe stack          recurse without end (202)
+//   fault_probe divide         divide an integer by zero (200; x86 only)
+//   fault_probe illegal        run an undefined instruction (255; x86 only)
 //   fault_probe read-fails N   read "input1.txt" with reads failing
 //                              with EIO after N bytes
+// Built as windowed_fault_probe it reports as the windowed program does,
+// and has one more mode:
+//   windowed_fault_probe malloc-null   dereference a null pointer while
+//                              inside malloc (216)
+// Its malloc stands in for one that holds a lock: entered again before it
+// returns, as by a fault handler that allocates, it ends the process with
+// kMallocEnteredAgain.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -39,10 +51,85 @@ __attribute__((noinline)) int Recurse(int depth) {
 TextStream stream;
 PointList points;
 
+volatile int dividend = 1, divisor = 0;
+
+#ifdef WINDOWED_FAULT_PROBE
+constexpr int kMallocEnteredAgain = 99;
+// A sanitizer brings its own malloc, which this one would displace.
+#if defined(__SANITIZE_ADDRESS__)
+#define NO_MALLOC_OF_OUR_OWN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NO_MALLOC_OF_OUR_OWN 1
+#endif
+#endif
+constexpr int kCannotProbe = 77;
+#endif
+
 }  // namespace
 
+#if defined(WINDOWED_FAULT_PROBE) && !defined(NO_MALLOC_OF_OUR_OWN)
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void __libc_free(void* block);
+}
+
+namespace {
+
+volatile sig_atomic_t insideMalloc = 0;
+volatile bool faultInsideMalloc = false;
+
+void EnterMalloc() {
+  if (insideMalloc) {
+    static constexpr char kMessage[] = "malloc entered again\n";
+    write(2, kMessage, sizeof kMessage - 1);
+    _exit(kMallocEnteredAgain);
+  }
+  insideMalloc = 1;
+  if (faultInsideMalloc) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
+}
+
+void LeaveMalloc() { insideMalloc = 0; }
+
+}  // namespace
+
+extern "C" void* malloc(size_t size) {
+  EnterMalloc();
+  void* block = __libc_malloc(size);
+  LeaveMalloc();
+  return block;
+}
+
+extern "C" void* calloc(size_t count, size_t size) {
+  EnterMalloc();
+  void* block = __libc_calloc(count, size);
+  LeaveMalloc();
+  return block;
+}
+
+extern "C" void* realloc(void* block, size_t size) {
+  EnterMalloc();
+  void* moved = __libc_realloc(block, size);
+  LeaveMalloc();
+  return moved;
+}
+
+extern "C" void free(void* block) {
+  EnterMalloc();
+  __libc_free(block);
+  LeaveMalloc();
+}
+#endif
+
 int main(int argc, char** argv) {
+#ifndef WINDOWED_FAULT_PROBE
   ReportToConsole = true;
+#endif
   StartRun();
   const char* mode = argc > 1 ? argv[1] : "";
   if (strcmp(mode, "null") == 0) {
@@ -50,6 +137,25 @@ int main(int argc, char** argv) {
     *nowhere = 1;
   } else if (strcmp(mode, "stack") == 0) {
     Recurse(0);
+  } else if (strcmp(mode, "divide") == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+    divisor = dividend / divisor;
+#endif
+  } else if (strcmp(mode, "illegal") == 0) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_trap();  // ud2
+#endif
+#ifdef WINDOWED_FAULT_PROBE
+  } else if (strcmp(mode, "malloc-null") == 0) {
+#ifdef NO_MALLOC_OF_OUR_OWN
+    static constexpr char kMessage[] = "no malloc of its own under a sanitizer\n";
+    write(2, kMessage, sizeof kMessage - 1);
+    _exit(kCannotProbe);
+#else
+    faultInsideMalloc = true;
+    free(malloc(64));
+#endif
+#endif
   } else if (strcmp(mode, "read-fails") == 0 && argc > 2) {
     bytesBeforeFailure = strtol(argv[2], nullptr, 10);
     systemCalls.read = ReadThenFail;

@@ -81,16 +81,6 @@ std::string PointsFile(int count) {
   return text;
 }
 
-TEST(Tarvel, InfiniteCoordinateAmongTwoPointsStopsWith207) {
-  Sandbox sandbox;
-  sandbox.Write("input2.txt", "2\n0 0\n1 1e5120\n");
-  sandbox.Write("output2.txt", "old");
-  ProgramOutcome outcome = sandbox.Run(kConsole);
-  EXPECT_EQ(outcome.exitStatus, 207);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 207));
-  EXPECT_EQ(sandbox.Read("output2.txt"), std::string("old"));
-}
-
 TEST(Tarvel, AHundredPointsFitAndMoreAreARangeError) {
   ResultRun fits = RunOnInput(kConsole, "input2.txt", PointsFile(100), "output2.txt");
   EXPECT_EQ(fits.outcome.exitStatus, 0);
@@ -99,37 +89,6 @@ TEST(Tarvel, AHundredPointsFitAndMoreAreARangeError) {
   EXPECT_EQ(tooMany.outcome.exitStatus, 201);
   EXPECT_TRUE(IsConsoleReport(tooMany.outcome.standardOutput, 201));
   EXPECT_EQ(tooMany.result, std::nullopt);
-}
-
-TEST(Tarvel, MissingInputStopsWith2) {
-  Sandbox sandbox;
-  sandbox.Write("input.txt", "1\n1 1\n");  // the windowed build's file plays no part
-  ProgramOutcome outcome = sandbox.Run(kConsole);
-  EXPECT_EQ(outcome.exitStatus, 2);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 2));
-  EXPECT_FALSE(sandbox.Exists("output2.txt"));
-}
-
-TEST(Tarvelw, WithoutADisplayReportsOneLineOnStandardError) {
-  Sandbox sandbox;
-  sandbox.Write("input2.txt", "1\n1 1\n");  // the console build's file plays no part
-  ProgramOutcome outcome = sandbox.Run(kWindowed, {"PATH=/usr/bin:/bin"});
-  EXPECT_EQ(outcome.exitStatus, 2);
-  EXPECT_EQ(outcome.standardOutput, "");
-  ASSERT_EQ(outcome.standardError.size(), 37u) << outcome.standardError;
-  EXPECT_EQ(outcome.standardError.substr(0, 28), "Error: Runtime error   2 at ");
-  EXPECT_EQ(outcome.standardError.back(), '\n');
-  EXPECT_FALSE(sandbox.Exists("output.txt"));
-  EXPECT_FALSE(sandbox.Exists("output2.txt"));
-}
-
-TEST(Tarvelw, StopsLikeTheConsoleBuildWithoutPrinting) {
-  Sandbox sandbox;
-  sandbox.Write("input.txt", "2\n1e5120 0\n0 0\n");
-  ProgramOutcome outcome = sandbox.Run(kWindowed, {"PATH=/usr/bin:/bin"});
-  EXPECT_EQ(outcome.exitStatus, 207);
-  EXPECT_EQ(outcome.standardOutput, "");
-  EXPECT_FALSE(sandbox.Exists("output.txt"));
 }
 
 }  // namespace

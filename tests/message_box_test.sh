@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # tarvelw's error report for real: a box named "Error" on a private X
-# server, which keeps the process alive until Return dismisses it.
-# Usage: message_box_test.sh TARVELW. Exit 77 (skipped) without Xvfb.
+# server, which keeps the process alive until Return dismisses it; and the
+# same for a fault inside malloc, whose report comes from a fresh start.
+# Usage: message_box_test.sh TARVELW WINDOWED_FAULT_PROBE. Exit 77
+# (skipped) without Xvfb.
 set -u
-program=$1
+program=$(realpath "$1")
+probe=$(realpath "$2")
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 export LC_ALL=C  # xdotool's name search misses windows under UTF-8
@@ -35,37 +38,46 @@ for _ in $(seq 100); do
 done
 xdpyinfo -display "$display" >/dev/null 2>&1 || skip "Xvfb could not be started"
 
-mkdir "$scratch/work"
-cd "$scratch/work" || fail "no work directory"
-echo "1 2" > input2.txt  # the windowed build must not read it
-DISPLAY=$display "$program" >"$scratch/stdout" 2>"$scratch/stderr" &
-pid=$!
+# shows_box_until_return STATUS COMMAND...: runs the command in a fresh
+# directory and checks that a box appears, stays until Return, and that
+# the command then exits with STATUS having written nothing to stdout.
+shows_box_until_return() {
+  local expected=$1 work
+  shift
+  work=$(mktemp -d "$scratch/work.XXXX")
+  (cd "$work" && echo "1 2" > input2.txt &&  # the windowed build must not read it
+    DISPLAY=$display exec "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
+  local pid=$! window=""
+  for _ in $(seq 200); do
+    window=$(xwininfo -display "$display" -name Error 2>/dev/null | awk '/Window id:/ {print $4}')
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "$*: no window named Error appeared; stderr: $(cat "$scratch/stderr")"
+  sleep 0.2
+  kill -0 "$pid" 2>/dev/null || fail "$*: the program ended before the box was dismissed"
+  [ -s "$scratch/stdout" ] && fail "$*: standard output is not empty"
 
-window=""
-for _ in $(seq 200); do
-  window=$(xwininfo -display "$display" -name Error 2>/dev/null | awk '/Window id:/ {print $4}')
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-[ -n "$window" ] || fail "no window named Error appeared; stderr: $(cat "$scratch/stderr")"
-sleep 0.2
-kill -0 "$pid" 2>/dev/null || fail "the program ended before the box was dismissed"
-[ -s "$scratch/stdout" ] && fail "standard output is not empty"
+  DISPLAY=$display xdotool windowfocus --sync "$window" key Return
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid"
+    fail "$*: the program did not end after Return"
+  fi
+  wait "$pid"
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "$*: exit status $status, expected $expected"
+  [ -e "$work/output.txt" ] && fail "$*: output.txt was created"
+  [ -s "$scratch/stdout" ] && fail "$*: standard output is not empty"
+  echo "$*: box shown, dismissed, exit status $status"
+}
 
-DISPLAY=$display xdotool windowfocus --sync "$window" key Return
-for _ in $(seq 200); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.05
-done
-if kill -0 "$pid" 2>/dev/null; then
-  kill "$pid"
-  fail "the program did not end after Return"
-fi
-wait "$pid"
-status=$?
-[ "$status" -eq 2 ] || fail "exit status $status, expected 2"
-[ -e output.txt ] && fail "output.txt was created"
-[ -s "$scratch/stdout" ] && fail "standard output is not empty"
-echo "box shown, dismissed, exit status 2"
+shows_box_until_return 2 "$program"
+(cd "$scratch" && env -u DISPLAY "$probe" malloc-null >/dev/null 2>&1)
+[ $? -eq 77 ] && skip "the probe has no malloc of its own here"
+shows_box_until_return 216 "$probe" malloc-null
 exit 0

@@ -10,6 +10,8 @@
 
 #include "datafiles/extended.h"
 
+extern "C" const char __executable_start[];
+
 namespace {
 
 std::string TextFor(int32_t number, uint32_t location) {
@@ -38,24 +40,47 @@ TEST(IoErrorNumber, LowEightBitsButNeverZero) {
   EXPECT_EQ(IoErrorNumber(512), 255);
 }
 
-TEST(MapFaultToError, TheTableAndItsDefault) {
-  struct Row {
-    uint32_t code;
-    int32_t number;
-  };
-  const Row rows[] = {
-      {0xC0000005, 216}, {0xC000008C, 201}, {0xC000008D, 206}, {0xC000008E, 200},
-      {0xC000008F, 207}, {0xC0000090, 207}, {0xC0000091, 205}, {0xC0000092, 207},
-      {0xC0000093, 206}, {0xC0000094, 200}, {0xC0000095, 215}, {0xC0000096, 218},
-      {0xC00000FD, 202}, {0xC000013A, 217}, {0, 255},          {0xC000001D, 255},
-  };
-  for (const Row& row : rows) EXPECT_EQ(MapFaultToError(row.code), row.number) << row.code;
+// Locations are offsets in the image: they keep the distance between two
+// addresses, and the image's first byte still gives a non-zero one.
+TEST(CodeLocation, KeepsDistancesAndIsNeverZero) {
+  const char* code = reinterpret_cast<const char*>(&IoCheck);
+  EXPECT_EQ(CodeLocation(code + 0x40) - CodeLocation(code), 0x40u);
+  EXPECT_NE(CodeLocation(code), CodeLocation(reinterpret_cast<const void*>(&FinishRun)));
+  EXPECT_EQ(CodeLocation(__executable_start), 1u);
 }
 
-TEST(CodeLocation, IsNonZeroAndStable) {
-  EXPECT_NE(CodeLocation(reinterpret_cast<const void*>(&IoCheck)), 0u);
-  EXPECT_EQ(CodeLocation(reinterpret_cast<const void*>(&IoCheck)),
-            CodeLocation(reinterpret_cast<const void*>(&IoCheck)));
+// The windowed report handed to a fresh start is read back from its text;
+// anything but a text the frame builds itself is refused.
+TEST(ReadErrorText, ReadsBackWhatBuildErrorTextWrites) {
+  struct Stop {
+    int32_t number;
+    uint32_t location;
+  };
+  for (Stop stop : {Stop{0, 1}, Stop{2, 0x6006}, Stop{217, 0xFF000002}, Stop{255, 0xFFFFFFFF}}) {
+    const std::string text = TextFor(stop.number, stop.location);
+    int32_t number = -1;
+    uint32_t location = 0;
+    ASSERT_TRUE(ReadErrorText(text.c_str(), number, location)) << text;
+    EXPECT_EQ(number, stop.number);
+    EXPECT_EQ(location, stop.location);
+  }
+  const char* const refused[] = {
+      "",
+      "Runtime error   2 at 0000600",    // short
+      "Runtime error   2 at 000060066",  // long
+      "Runtime error   2 at 00006o06",   // not hexadecimal
+      "Runtime error   2 at 0000600a",   // lower case
+      "Runtime error   2 at 00000000",   // no location
+      "Runtime error 256 at 00006006",   // beyond a byte
+      "Runtime error 2   at 00006006",   // not right-aligned
+      "Runtime error  02 at 00006006",   // a leading zero
+      "Runtime_error   2 at 00006006",
+  };
+  for (const char* text : refused) {
+    int32_t number = -1;
+    uint32_t location = 0;
+    EXPECT_FALSE(ReadErrorText(text, number, location)) << '"' << text << '"';
+  }
 }
 
 TEST(RunFrameDeathTest, IoCheckStopsWithThePendingNumber) {
