@@ -14,6 +14,15 @@ namespace {
 
 constexpr int32_t kBlanksPerRun = 64;
 constexpr mode_t kNewFileMode = 0666;
+constexpr uint8_t kEndOfFileByte = 26;  // Ctrl-Z ends the input; it stays unread
+
+// The byte at position, a buffered one, moving position past it.
+inline int TakeBufferedByte(const TextStream& stream, int& position) {
+  uint8_t byte = stream.buffer[position];
+  if (byte == kEndOfFileByte) return kEndOfInput;
+  ++position;
+  return byte;
+}
 
 void RecordPlatformError() { pendingIoError = errno; }
 
@@ -132,6 +141,10 @@ void CreateOutput(TextStream& stream, const char* name) {
   stream.state = StreamState::kOpenForOutput;
 }
 
+namespace {
+
+// A take that the buffer cannot serve: a stream not open for input, or a
+// buffer used up.
 int TakeByteAfterBuffer(TextStream& stream) {
   if (stream.state != StreamState::kOpenForInput) {
     pendingIoError = kNotOpenForInput;
@@ -140,8 +153,6 @@ int TakeByteAfterBuffer(TextStream& stream) {
   if (stream.position == stream.validBytes && !RefillBuffer(stream)) return kEndOfInput;
   return TakeBufferedByte(stream, stream.position);
 }
-
-namespace {
 
 // The input position of a stream held locally while the token reader
 // works, so that it stays in a register rather than going through memory

@@ -51,26 +51,3 @@ void PutLineEnd(TextStream& stream);
 
 // Writes pending output and releases the file.
 void CloseStream(TextStream& stream);
-
-// The stream as a byte source for the token reader. A byte in the buffer
-// is taken inline, since the reader takes every byte of the input.
-constexpr uint8_t kEndOfFileByte = 26;  // Ctrl-Z ends the input; it stays unread
-
-// The byte at position, a buffered one, moving position past it.
-inline int TakeBufferedByte(const TextStream& stream, int& position) {
-  uint8_t byte = stream.buffer[position];
-  if (byte == kEndOfFileByte) return kEndOfInput;
-  ++position;
-  return byte;
-}
-
-// The rest: a stream not open for input, or a buffer used up.
-int TakeByteAfterBuffer(TextStream& stream);
-
-inline int TakeByte(TextStream& stream) {
-  if (stream.state == StreamState::kOpenForInput && stream.position < stream.validBytes) [[likely]]
-    return TakeBufferedByte(stream, stream.position);
-  return TakeByteAfterBuffer(stream);
-}
-
-inline void PutBackByte(TextStream& stream) { --stream.position; }

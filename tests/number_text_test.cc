@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "datafiles/token_reader.h"
@@ -129,18 +130,21 @@ Extended OneStepPerDigit(const std::string& digits, int32_t power) {
 }
 
 TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
-  srand(11);
+  std::mt19937 random(11);
+  auto below = [&random](int bound) {
+    return std::uniform_int_distribution<int>(0, bound - 1)(random);
+  };
   for (int round = 0; round < 20000; ++round) {
-    int count = 1 + rand() % 63;
+    int count = 1 + below(63);
     std::string digits;
-    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + rand() % 10);
-    if (rand() % 4 == 0) digits.replace(0, std::min(count, rand() % 8), rand() % 8, '0');
+    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + below(10));
+    if (below(4) == 0) digits.replace(0, std::min(count, below(8)), below(8), '0');
     if (digits.size() > 62) digits.resize(62);
     if (digits.empty()) digits = "0";
-    int point = rand() % (static_cast<int>(digits.size()) + 1);
+    int point = below(static_cast<int>(digits.size()) + 1);
     std::string text = digits.substr(0, point) + "." + digits.substr(point);
     int fractionDigits = static_cast<int>(digits.size()) - point;
-    if (point == 0 && rand() % 2) {  // no point at all
+    if (point == 0 && below(2)) {  // no point at all
       text = digits;
       fractionDigits = 0;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -230,7 +231,7 @@ TEST_F(FakeStreamTest, CtrlZEndsTheInputForGood) {
   OpenInput(stream, "in");
   EXPECT_EQ(ReadIntegerToken(stream), 1);
   EXPECT_EQ(ReadIntegerToken(stream), 0);
-  EXPECT_EQ(TakeByte(stream), kEndOfInput);
+  SkipToNextLine(stream);
   EXPECT_EQ(ReadIntegerToken(stream), 0);
   EXPECT_EQ(pendingIoError, 0);
 }
@@ -246,25 +247,28 @@ TEST_F(FakeStreamTest, TokensCrossBufferBoundaries) {
 // memory, whatever blocks the platform delivers them in.
 TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
   const std::string alphabet = "0123456789.-+eE$x  \t\r\n\n\x1a\x01\xff";
-  srand(5);
+  std::mt19937 random(5);
+  auto below = [&random](int bound) {
+    return std::uniform_int_distribution<int>(0, bound - 1)(random);
+  };
   for (int round = 0; round < 400; ++round) {
     SetUp();
     std::string bytes;
-    int size = rand() % 700;
+    int size = below(700);
     while (static_cast<int>(bytes.size()) < size) {
-      char c = alphabet[static_cast<size_t>(rand()) % alphabet.size()];
+      char c = alphabet[static_cast<size_t>(below(static_cast<int>(alphabet.size())))];
       // Mostly long runs of token bytes, so that tokens reach their limits.
-      bytes.append(static_cast<size_t>(rand() % 3 == 0 ? 1 + rand() % 70 : 1), c);
+      bytes.append(static_cast<size_t>(below(3) == 0 ? 1 + below(70) : 1), c);
     }
-    if (rand() % 3 != 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
+    if (below(3) != 0) bytes.erase(std::remove(bytes.begin(), bytes.end(), '\x1a'), bytes.end());
     fake.input = bytes;
-    fake.shortReadLimit = static_cast<size_t>(rand() % 3 == 0 ? 1 + rand() % 40 : 0);
+    fake.shortReadLimit = static_cast<size_t>(below(3) == 0 ? 1 + below(40) : 0);
     OpenInput(stream, "in");
     // In memory, the input simply ends where the stream finds Ctrl-Z.
     MemoryBytes memory{reinterpret_cast<const uint8_t*>(bytes.data()),
                        std::min(bytes.find('\x1a'), bytes.size()), 0};
     for (int step = 0; step < 60; ++step) {
-      int operation = rand() % 3;
+      int operation = below(3);
       pendingIoError = 0;
       if (operation == 0) {
         int32_t fromStream = ReadIntegerToken(stream);
@@ -284,7 +288,14 @@ TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
         SkipToNextLineIn(memory);
       }
     }
-    ASSERT_EQ(TakeByte(stream), TakeByte(memory)) << "round " << round;
+    // Both are left at the same place.
+    pendingIoError = 0;
+    Extended restOfStream = ReadRealToken(stream);
+    int streamError = pendingIoError;
+    pendingIoError = 0;
+    Extended restOfMemory = ReadRealTokenFrom(memory);
+    ASSERT_EQ(memcmp(&restOfStream, &restOfMemory, 10), 0) << "round " << round;
+    ASSERT_EQ(streamError, pendingIoError) << "round " << round;
     CloseStream(stream);
   }
 }
