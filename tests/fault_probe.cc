@@ -51,10 +51,14 @@ __attribute__((noinline)) int Recurse(int depth) {
 TextStream stream;
 PointList points;
 
+#if defined(__x86_64__) || defined(__i386__)
 volatile int dividend = 1, divisor = 0;
 
+// The processor's own fault, not the sanitizer's report of it.
+__attribute__((no_sanitize("undefined"))) void DivideByZero() { divisor = dividend / divisor; }
+#endif
+
 #ifdef WINDOWED_FAULT_PROBE
-constexpr int kMallocEnteredAgain = 99;
 // A sanitizer brings its own malloc, which this one would displace.
 #if defined(__SANITIZE_ADDRESS__)
 #define NO_MALLOC_OF_OUR_OWN 1
@@ -63,7 +67,11 @@ constexpr int kMallocEnteredAgain = 99;
 #define NO_MALLOC_OF_OUR_OWN 1
 #endif
 #endif
+#ifdef NO_MALLOC_OF_OUR_OWN
 constexpr int kCannotProbe = 77;
+#else
+constexpr int kMallocEnteredAgain = 99;
+#endif
 #endif
 
 }  // namespace
@@ -80,6 +88,7 @@ namespace {
 
 volatile sig_atomic_t insideMalloc = 0;
 volatile bool faultInsideMalloc = false;
+void* volatile allocated;
 
 void EnterMalloc() {
   if (insideMalloc) {
@@ -139,7 +148,7 @@ int main(int argc, char** argv) {
     Recurse(0);
   } else if (strcmp(mode, "divide") == 0) {
 #if defined(__x86_64__) || defined(__i386__)
-    divisor = dividend / divisor;
+    DivideByZero();
 #endif
   } else if (strcmp(mode, "illegal") == 0) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -153,7 +162,7 @@ int main(int argc, char** argv) {
     _exit(kCannotProbe);
 #else
     faultInsideMalloc = true;
-    free(malloc(64));
+    allocated = malloc(64);  // kept, or the compiler may leave the call out
 #endif
 #endif
   } else if (strcmp(mode, "read-fails") == 0 && argc > 2) {
