@@ -189,15 +189,35 @@ std::string NumberText(double value) {
   return text;
 }
 
+bool IsValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    i += length;
+  }
+  return true;
+}
+
+// File names go into the picture as text: XML allows no control bytes,
+// and the document is declared UTF-8, so other bytes become '?'.
 std::string EscapeXml(const std::string& text) {
+  const bool utf8 = IsValidUtf8(text);
   std::string escaped;
   for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
       case '&': escaped += "&amp;"; break;
       case '<': escaped += "&lt;"; break;
       case '>': escaped += "&gt;"; break;
       case '"': escaped += "&quot;"; break;
-      default: escaped += c;
+      default: escaped += (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) ? '?' : c;
     }
   }
   return escaped;

@@ -41,7 +41,8 @@ def mapping(points):
 
 class Plot:
     def __init__(self, directory, arguments):
-        run = subprocess.run([POINTPLOT] + arguments, cwd=directory, capture_output=True)
+        run = subprocess.run([os.fsencode(POINTPLOT)] + [os.fsencode(a) for a in arguments],
+                             cwd=directory, capture_output=True)
         self.status, self.svg, self.error = run.returncode, run.stdout, run.stderr.decode()
         self.root = ET.fromstring(self.svg) if self.status == 0 else None
         if self.root is not None and XMLLINT:
@@ -155,6 +156,17 @@ class PointPlotTest(unittest.TestCase):
         captions = plot.text("caption")
         self.assertIn("x from 0 to 2, y from -4 to 0", captions[0])
         self.assertEqual(captions[1:], ["not drawn, infinite: point 2 (+Inf 1)"])
+
+    def test_any_file_name_gives_a_well_formed_picture(self):
+        names = {b"a&<b>\"c\".txt": "a&<b>\"c\".txt", b"tab\tctl\x01.txt": "tab?ctl?.txt",
+                 b"latin1-\xe9.txt": "latin1-?.txt", "utf8-\u00e9.txt".encode(): "utf8-\u00e9.txt"}
+        for raw, shown in names.items():
+            with self.subTest(raw):
+                with open(os.path.join(os.fsencode(self.dir), raw), "w") as f:
+                    f.write("1\n1 2\n")
+                plot = Plot(self.dir, [raw])
+                self.assertEqual(plot.status, 0, plot.error)
+                self.assertEqual(plot.text("title")[0], shown + ": 1 point")
 
     def test_failures_name_the_file_and_write_no_picture(self):
         self.write("points.txt", "3\n0 0\n2 0\n1 2\n")
