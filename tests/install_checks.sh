@@ -64,6 +64,8 @@ cmake --build "$build" --target package >"$scratch/package.log" 2>&1 ||
   { cat "$scratch/package.log"; fail "building the package"; }
 deb=$(ls "$build"/pointlists_*_amd64.deb)
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
+[ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+  fail "packaging/changelog does not start with the package's version"
 # Errors and warnings fail; overridden tags are shown with their reasons.
 lintian --fail-on error,warning --show-overrides "$deb" 2>&1 | grep -v 'root privileges' || true
 lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian: errors or warnings"
