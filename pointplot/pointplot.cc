@@ -1,0 +1,370 @@
+// pointplot: draws a point list, and the result a program wrote for it,
+// as an SVG picture on standard output.
+//
+// The points are read by the same ReadPointList as the programs, so the
+// picture shows the points they saw, missing ones read as 0 0 included.
+// A hull result is drawn as a closed outline through its points in order,
+// a convexity verdict as the input polygon with the verdict in the title.
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafiles/number_text.h"
+#include "datafiles/point_list.h"
+#include "datafiles/run_frame.h"
+#include "datafiles/text_stream.h"
+
+namespace {
+
+constexpr char kUsage[] = "usage: pointplot POINTS [RESULT] > picture.svg\n";
+constexpr char kVersion[] = "pointplot " POINTLISTS_VERSION "\n";
+
+// The longer side of the points' bounding box spans kSpan units of the
+// picture, inside a margin of kMargin on every side; the caption follows
+// below in lines of kLineHeight.
+constexpr long double kSpan = 600;
+constexpr long double kMargin = 40;
+constexpr int kLineHeight = 18;
+
+struct Point {
+  double x;
+  double y;
+  int number;  // in the point list, 1-based; 0 for a result line
+};
+
+bool IsFinite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+[[noreturn]] void Fail(const char* file, const std::string& reason) {
+  fprintf(stderr, "pointplot: %s: %s\n", file, reason.c_str());
+  exit(1);
+}
+
+// The stops ReadPointList can make, in a reader's words.
+std::string StopReason(int32_t number) {
+  switch (number) {
+    case 11: return "locked by another run";
+    case kNotOpenForInput: return "not open for input";
+    case kInvalidNumber: return "a count or coordinate that is not a number";
+    case kRangeError: return "more than " + std::to_string(kPointCapacity) + " points";
+    case kFloatOverflow: return "a coordinate beyond the double range";
+    default: return strerror(number);
+  }
+}
+
+const char* fileBeingRead = "";
+
+[[noreturn]] void ReportStop(int32_t number, uint32_t) { Fail(fileBeingRead, StopReason(number)); }
+
+std::vector<Point> ReadPoints(const char* name) {
+  static TextStream stream;
+  static PointList list;
+  fileBeingRead = name;
+  errorStopHook = ReportStop;
+  InitFloatingPoint();
+  ReadPointList(stream, name, list);
+  std::vector<Point> points;
+  for (int32_t i = 1; i <= list.count; ++i) points.push_back({list.x[i], list.y[i], i});
+  return points;
+}
+
+std::string ReadWholeFile(const char* name) {
+  FILE* file = fopen(name, "rb");
+  if (file == nullptr) Fail(name, strerror(errno));
+  std::string bytes;
+  char block[4096];
+  size_t got;
+  while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+  if (ferror(file)) Fail(name, strerror(errno));
+  fclose(file);
+  return bytes;
+}
+
+// A number as the programs write it: fixed with two decimals, exponent
+// form from 2^120 up, or an infinity. halfUnit is half the last digit's
+// place, the most by which the written value can differ from the point.
+struct WrittenNumber {
+  double value;
+  double halfUnit;
+};
+
+bool ParseWrittenNumber(const std::string& token, WrittenNumber& number) {
+  if (token == "+Inf" || token == "-Inf") {
+    number = {token[0] == '+' ? HUGE_VAL : -HUGE_VAL, 0};
+    return true;
+  }
+  char* end = nullptr;
+  number.value = strtod(token.c_str(), &end);
+  if (end != token.c_str() + token.size() || !std::isfinite(number.value)) return false;
+  size_t point = token.find('.');
+  size_t exponentMark = token.find_first_of("eE");
+  int decimals = 0;
+  if (point != std::string::npos)
+    decimals = static_cast<int>((exponentMark == std::string::npos ? token.size() : exponentMark) -
+                                point - 1);
+  int exponent = exponentMark == std::string::npos ? 0 : atoi(token.c_str() + exponentMark + 1);
+  number.halfUnit = 0.5 * std::pow(10.0, exponent - decimals);
+  return true;
+}
+
+bool Matches(const WrittenNumber& written, double coordinate) {
+  if (std::isinf(written.value) || std::isinf(coordinate)) return written.value == coordinate;
+  // Slack for the conversions of the written text back to a double.
+  double slack = 1e-12 * std::fabs(coordinate);
+  return std::fabs(written.value - coordinate) <= written.halfUnit * (1 + 1e-9) + slack;
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> SplitBlanks(const std::string& line) {
+  std::vector<std::string> tokens;
+  size_t start = line.find_first_not_of(" \t");
+  while (start != std::string::npos) {
+    size_t end = line.find_first_of(" \t", start);
+    tokens.push_back(line.substr(start, end - start));
+    start = end == std::string::npos ? end : line.find_first_not_of(" \t", end);
+  }
+  return tokens;
+}
+
+struct Result {
+  enum Kind { kNone, kHull, kVerdict } kind = kNone;
+  bool convex = false;
+  std::vector<Point> hull;
+};
+
+// Reads a hull result or a verdict and checks that it belongs to the
+// points: each hull line must be one of them as the programs write it.
+Result ReadResult(const char* name, const std::vector<Point>& points) {
+  std::vector<std::string> lines = SplitLines(ReadWholeFile(name));
+  Result result;
+  if (lines.size() == 1 && (lines[0] == "yes" || lines[0] == "no")) {
+    result.kind = Result::kVerdict;
+    result.convex = lines[0] == "yes";
+    return result;
+  }
+  if (lines.empty()) Fail(name, "empty: neither a hull nor a verdict");
+  // A list of no points has the hull 0 0, the first slot as it was never read.
+  std::vector<Point> candidates = points;
+  if (candidates.empty()) candidates.push_back({0, 0, 1});
+  result.kind = Result::kHull;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string where = "line " + std::to_string(i + 1);
+    std::vector<std::string> tokens = SplitBlanks(lines[i]);
+    WrittenNumber x, y;
+    if (tokens.size() != 2 || !ParseWrittenNumber(tokens[0], x) ||
+        !ParseWrittenNumber(tokens[1], y))
+      Fail(name, where + " is neither a hull point nor a verdict");
+    bool found = false;
+    for (const Point& p : candidates) found = found || (Matches(x, p.x) && Matches(y, p.y));
+    if (!found) Fail(name, where + " (" + lines[i] + ") is none of the points read");
+    result.hull.push_back({x.value, y.value, 0});
+  }
+  return result;
+}
+
+// The numbers of the caption, as the programs write infinities.
+std::string NumberText(double value) {
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  char text[32];
+  snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+bool IsValidUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
+    i += length;
+  }
+  return true;
+}
+
+// File names go into the picture as text: XML allows no control bytes,
+// and the document is declared UTF-8, so other bytes become '?'.
+std::string EscapeXml(const std::string& text) {
+  const bool utf8 = IsValidUtf8(text);
+  std::string escaped;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) ? '?' : c;
+    }
+  }
+  return escaped;
+}
+
+// Coordinates in the picture: equal scales, y up. Long double, so that a
+// box spanning the whole double range does not overflow.
+struct Frame {
+  long double minX, maxX, minY, maxY, scale;
+
+  explicit Frame(const std::vector<Point>& drawn) {
+    minX = minY = drawn.empty() ? 0 : INFINITY;
+    maxX = maxY = drawn.empty() ? 0 : -INFINITY;
+    for (const Point& p : drawn) {
+      minX = std::min<long double>(minX, p.x);
+      maxX = std::max<long double>(maxX, p.x);
+      minY = std::min<long double>(minY, p.y);
+      maxY = std::max<long double>(maxY, p.y);
+    }
+    long double side = std::max(maxX - minX, maxY - minY);
+    scale = side > 0 ? kSpan / side : 1;
+  }
+  double X(double x) const { return static_cast<double>(kMargin + (x - minX) * scale); }
+  double Y(double y) const { return static_cast<double>(kMargin + (maxY - y) * scale); }
+  double Height() const { return static_cast<double>(2 * kMargin + (maxY - minY) * scale); }
+};
+
+class Svg {
+ public:
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    text_ += line;
+  }
+  void AddText(const std::string& text) { text_ += text; }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+std::string Title(const char* pointsName, const char* resultName, const Result& result,
+                  size_t count) {
+  std::string points = pointsName;
+  switch (result.kind) {
+    case Result::kHull: return "convex hull of " + points + " (" + resultName + ")";
+    case Result::kVerdict:
+      return points + (result.convex ? ": convex (" : ": not convex (") + resultName + ")";
+    case Result::kNone: break;
+  }
+  return points + ": " + std::to_string(count) + (count == 1 ? " point" : " points");
+}
+
+std::string Picture(const char* pointsName, const char* resultName,
+                    const std::vector<Point>& points, const Result& result) {
+  std::vector<Point> drawn, undrawn;
+  for (const Point& p : points) (IsFinite(p) ? drawn : undrawn).push_back(p);
+  for (const Point& p : result.hull)
+    if (IsFinite(p)) drawn.push_back(p);
+  const Frame frame(drawn);
+
+  std::vector<std::string> caption;
+  caption.push_back(std::to_string(points.size()) + (points.size() == 1 ? " point" : " points"));
+  if (!drawn.empty())
+    caption.back() += "; x from " + NumberText(static_cast<double>(frame.minX)) + " to " +
+                      NumberText(static_cast<double>(frame.maxX)) + ", y from " +
+                      NumberText(static_cast<double>(frame.minY)) + " to " +
+                      NumberText(static_cast<double>(frame.maxY));
+  for (const Point& p : undrawn)
+    caption.push_back("not drawn, infinite: point " + std::to_string(p.number) + " (" +
+                      NumberText(p.x) + " " + NumberText(p.y) + ")");
+
+  const double width = static_cast<double>(2 * kMargin + kSpan);
+  const double plotHeight = frame.Height();
+  const double height = plotHeight + kLineHeight * static_cast<double>(caption.size()) + 8;
+  const std::string title = EscapeXml(Title(pointsName, resultName, result, points.size()));
+
+  Svg svg;
+  svg.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  svg.Add(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"13\">\n",
+      width, height, width, height);
+  svg.AddText("<title>" + title + "</title>\n");
+  svg.Add("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
+  svg.AddText("<text class=\"title\" x=\"10\" y=\"24\" font-size=\"16\">" + title + "</text>\n");
+
+  // The outline: the hull in its order, or the input polygon.
+  std::vector<Point> outline;
+  if (result.kind == Result::kHull) outline = result.hull;
+  if (result.kind == Result::kVerdict) outline = points;
+  std::vector<Point> finiteOutline;
+  for (const Point& p : outline)
+    if (IsFinite(p)) finiteOutline.push_back(p);
+  if (!finiteOutline.empty()) {
+    svg.Add(
+        "<polygon class=\"outline\" fill=\"#dde8f6\" stroke=\"#1f5fbf\" stroke-width=\"2\" "
+        "stroke-linejoin=\"round\" points=\"");
+    for (size_t i = 0; i < finiteOutline.size(); ++i)
+      svg.Add("%s%.2f,%.2f", i == 0 ? "" : " ", frame.X(finiteOutline[i].x),
+              frame.Y(finiteOutline[i].y));
+    svg.Add("\"/>\n");
+    const Point& start = finiteOutline.front();
+    svg.Add(
+        "<circle class=\"start\" cx=\"%.2f\" cy=\"%.2f\" r=\"8\" fill=\"none\" "
+        "stroke=\"#c02020\" stroke-width=\"2\"/>\n",
+        frame.X(start.x), frame.Y(start.y));
+    svg.Add("<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" fill=\"#c02020\">start</text>\n",
+            frame.X(start.x) + 10, frame.Y(start.y) - 10);
+  }
+
+  svg.Add("<g class=\"points\" fill=\"black\">\n");
+  for (const Point& p : points) {
+    if (!IsFinite(p)) continue;
+    svg.Add("<circle cx=\"%.2f\" cy=\"%.2f\" r=\"3\"><title>", frame.X(p.x), frame.Y(p.y));
+    svg.AddText("point " + std::to_string(p.number) + ": " + NumberText(p.x) + " " +
+                NumberText(p.y) + "</title></circle>\n");
+  }
+  svg.Add("</g>\n");
+
+  for (size_t i = 0; i < caption.size(); ++i) {
+    svg.Add("<text class=\"caption\" x=\"10\" y=\"%.0f\">", plotHeight + kLineHeight * (i + 1.0));
+    svg.AddText(EscapeXml(caption[i]) + "</text>\n");
+  }
+  svg.Add("</svg>\n");
+  return svg.Text();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) < 0;
+  if (argc == 2 && strcmp(argv[1], "--version") == 0) return fputs(kVersion, stdout) < 0;
+  if (argc < 2 || argc > 3) {
+    fputs(kUsage, stderr);
+    return 1;
+  }
+  const char* pointsName = argv[1];
+  const char* resultName = argc == 3 ? argv[2] : nullptr;
+  std::vector<Point> points = ReadPoints(pointsName);
+  Result result;
+  if (resultName != nullptr) result = ReadResult(resultName, points);
+  std::string picture = Picture(pointsName, resultName, points, result);
+  if (fwrite(picture.data(), 1, picture.size(), stdout) != picture.size() || fflush(stdout) != 0)
+    Fail("standard output", strerror(errno));
+  return 0;
+}

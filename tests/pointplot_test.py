@@ -1,0 +1,207 @@
+"""pointplot end to end: the SVG it writes for real program results.
+
+Each case is checked on the picture's content: it is well-formed XML, and
+the dots and the outline lie where the stated scaling puts the points (the
+longer side of the bounding box spans 600 units inside a margin of 40,
+equal scales, y up).
+
+usage: pointplot_test.py POINTPLOT TARVEL PELVANE2 [XMLLINT]
+"""
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+POINTPLOT, TARVEL, PELVANE2 = (os.path.abspath(p) for p in sys.argv[1:4])
+XMLLINT = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
+SVG = "{http://www.w3.org/2000/svg}"
+SPAN, MARGIN = 600.0, 40.0
+
+
+def read_points(text):
+    """The point list as the format defines it: missing points are 0 0."""
+    tokens = text.split()
+    count = int(tokens[0]) if tokens else 0
+    numbers = [float(t) for t in tokens[1:]]
+    numbers += [0.0] * max(0, 2 * count - len(numbers))
+    return [(numbers[2 * i], numbers[2 * i + 1]) for i in range(max(count, 0))]
+
+
+def mapping(points):
+    finite = [p for p in points if all(math.isfinite(c) for c in p)]
+    xs, ys = [p[0] for p in finite], [p[1] for p in finite]
+    min_x, max_y = min(xs), max(ys)
+    side = max(max(xs) - min_x, max(ys) - min(ys))
+    scale = SPAN / side if side > 0 else 1.0
+    return lambda p: (MARGIN + (p[0] - min_x) * scale, MARGIN + (max_y - p[1]) * scale)
+
+
+class Plot:
+    def __init__(self, directory, arguments):
+        run = subprocess.run([os.fsencode(POINTPLOT)] + [os.fsencode(a) for a in arguments],
+                             cwd=directory, capture_output=True)
+        self.status, self.svg, self.error = run.returncode, run.stdout, run.stderr.decode()
+        self.root = ET.fromstring(self.svg) if self.status == 0 else None
+        if self.root is not None and XMLLINT:
+            lint = subprocess.run([XMLLINT, "--noout", "-"], input=self.svg, capture_output=True)
+            assert lint.returncode == 0 and not lint.stderr, lint.stderr
+
+    def find(self, tag, cls=None):
+        return [e for e in self.root.iter(SVG + tag) if cls is None or e.get("class") == cls]
+
+    def dots(self):
+        group = next(g for g in self.find("g") if g.get("class") == "points")
+        return [(float(c.get("cx")), float(c.get("cy"))) for c in group.iter(SVG + "circle")]
+
+    def outline(self):
+        polygons = self.find("polygon", "outline")
+        if not polygons:
+            return []
+        return [tuple(float(v) for v in pair.split(",")) for pair in polygons[0].get("points").split()]
+
+    def text(self, cls):
+        return [e.text for e in self.find("text", cls)]
+
+
+class PointPlotTest(unittest.TestCase):
+    def setUp(self):
+        self.scratch = tempfile.TemporaryDirectory()
+        self.dir = self.scratch.name
+
+    def tearDown(self):
+        self.scratch.cleanup()
+
+    def write(self, name, text):
+        with open(os.path.join(self.dir, name), "w") as f:
+            f.write(text)
+
+    def run_program(self, program, input_name, result_name, text):
+        self.write(input_name, text)
+        status = subprocess.run([program], cwd=self.dir, capture_output=True).returncode
+        self.assertEqual(status, 0)
+        with open(os.path.join(self.dir, result_name)) as f:
+            return f.read()
+
+    def assertNear(self, drawn, expected):
+        self.assertEqual(len(drawn), len(expected))
+        for d, e in zip(drawn, expected):
+            self.assertAlmostEqual(d[0], e[0], delta=0.01)
+            self.assertAlmostEqual(d[1], e[1], delta=0.01)
+
+    def test_hull_results_are_outlines_through_their_points_in_order(self):
+        cases = {
+            "shipped-like": "8\n1 1\n0 0\n2 0\n2 2\n0 2\n1 0\n3 1\n-0.5 1.25\n",
+            "tall": "4\n0 0\n1 10\n-1 5\n0.25 3\n",
+            "one point": "1\n3 4\n",
+            "exponent form": "3\n0 0\n1e40 0\n0 2e40\n",
+            "no points": "0\n",
+        }
+        for name, text in cases.items():
+            with self.subTest(name):
+                result = self.run_program(TARVEL, "input2.txt", "output2.txt", text)
+                hull = [tuple(float(t) for t in line.split()) for line in result.splitlines()]
+                points = read_points(text)
+                plot = Plot(self.dir, ["input2.txt", "output2.txt"])
+                self.assertEqual(plot.status, 0, plot.error)
+                to_picture = mapping(points + hull)
+                self.assertNear(plot.outline(), [to_picture(p) for p in hull])
+                start = plot.find("circle", "start")[0]
+                self.assertNear([(float(start.get("cx")), float(start.get("cy")))],
+                                [to_picture(hull[0])])
+                self.assertNear(plot.dots(), [to_picture(p) for p in points])
+                self.assertIn("hull", plot.text("title")[0])
+                self.assertTrue(plot.text("caption")[0].startswith(f"{len(points)} point"))
+
+    def test_verdicts_draw_the_input_polygon_and_name_the_verdict(self):
+        cases = {"yes": "4\n0 0\n0 1\n1 1\n1 0\n", "no": "5\n0 0\n2 0\n1 1\n2 2\n0 2\n"}
+        for verdict, text in cases.items():
+            with self.subTest(verdict):
+                result = self.run_program(PELVANE2, "input1.txt", "output1.txt", text)
+                self.assertEqual(result.strip(), verdict)
+                points = read_points(text)
+                plot = Plot(self.dir, ["input1.txt", "output1.txt"])
+                self.assertEqual(plot.status, 0, plot.error)
+                to_picture = mapping(points)
+                self.assertNear(plot.outline(), [to_picture(p) for p in points])
+                title = plot.text("title")[0]
+                self.assertEqual("not convex" in title, verdict == "no", title)
+                self.assertIn("convex", title)
+                self.assertEqual(self.svg_title(plot), title)
+
+    def svg_title(self, plot):
+        return plot.root.find(SVG + "title").text
+
+    def test_missing_points_are_drawn_at_zero(self):
+        text = "4\n1 1\n3 2\n"
+        self.write("points.txt", text)
+        plot = Plot(self.dir, ["points.txt"])
+        self.assertEqual(plot.status, 0, plot.error)
+        points = read_points(text)
+        self.assertEqual(points[2:], [(0.0, 0.0), (0.0, 0.0)])
+        self.assertNear(plot.dots(), [mapping(points)(p) for p in points])
+        self.assertEqual(plot.outline(), [])
+        self.assertIn("x from 0 to 3, y from 0 to 2", plot.text("caption")[0])
+
+    def test_infinite_coordinates_are_listed_not_drawn(self):
+        text = "3\n0 0\n1e5120 1\n2 -4\n"
+        self.write("points.txt", text)
+        plot = Plot(self.dir, ["points.txt"])
+        self.assertEqual(plot.status, 0, plot.error)
+        points = read_points(text)
+        finite = [p for p in points if math.isfinite(p[0])]
+        self.assertNear(plot.dots(), [mapping(points)(p) for p in finite])
+        captions = plot.text("caption")
+        self.assertIn("x from 0 to 2, y from -4 to 0", captions[0])
+        self.assertEqual(captions[1:], ["not drawn, infinite: point 2 (+Inf 1)"])
+
+    def test_any_file_name_gives_a_well_formed_picture(self):
+        names = {b"a&<b>\"c\".txt": "a&<b>\"c\".txt", b"tab\tctl\x01.txt": "tab?ctl?.txt",
+                 b"latin1-\xe9.txt": "latin1-?.txt", "utf8-\u00e9.txt".encode(): "utf8-\u00e9.txt"}
+        for raw, shown in names.items():
+            with self.subTest(raw):
+                with open(os.path.join(os.fsencode(self.dir), raw), "w") as f:
+                    f.write("1\n1 2\n")
+                plot = Plot(self.dir, [raw])
+                self.assertEqual(plot.status, 0, plot.error)
+                self.assertEqual(plot.text("title")[0], shown + ": 1 point")
+
+    def test_failures_name_the_file_and_write_no_picture(self):
+        self.write("points.txt", "3\n0 0\n2 0\n1 2\n")
+        self.write("stranger.txt", "0.00 0.00\r\n5.00 5.00\r\n")
+        self.write("garbage.txt", "0.00 0.00\r\nhull\r\n")
+        self.write("bad.txt", "2\n0 0\n1,5 2\n")
+        self.write("many.txt", "101\n")
+        cases = [
+            (["nosuch.txt"], "pointplot: nosuch.txt: No such file or directory"),
+            (["points.txt", "nosuch.txt"], "pointplot: nosuch.txt: No such file or directory"),
+            (["points.txt", "stranger.txt"], "pointplot: stranger.txt: line 2 (5.00 5.00)"),
+            (["points.txt", "garbage.txt"], "pointplot: garbage.txt: line 2 is neither"),
+            (["bad.txt"], "pointplot: bad.txt: a count or coordinate that is not a number"),
+            (["many.txt"], "pointplot: many.txt: more than 100 points"),
+            ([], "usage: pointplot POINTS [RESULT]"),
+            (["points.txt", "points.txt", "x"], "usage: pointplot POINTS [RESULT]"),
+        ]
+        for arguments, message in cases:
+            with self.subTest(arguments):
+                plot = Plot(self.dir, arguments)
+                self.assertEqual(plot.status, 1)
+                self.assertEqual(plot.svg, b"")
+                self.assertTrue(plot.error.startswith(message), plot.error)
+                self.assertEqual(plot.error.count("\n"), 1, plot.error)
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         ["bad.txt", "garbage.txt", "many.txt", "points.txt", "stranger.txt"])
+
+    def test_help_and_version(self):
+        for argument, start in [("--help", "usage: pointplot"), ("--version", "pointplot ")]:
+            with self.subTest(argument):
+                run = subprocess.run([POINTPLOT, argument], capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0)
+                self.assertTrue(run.stdout.startswith(start), run.stdout)
+                self.assertEqual(run.stderr, "")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
