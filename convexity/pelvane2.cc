@@ -1,11 +1,8 @@
 // pelvane2: decides whether the polygon in "input1.txt" (its vertices in
 // order) is convex, and writes "yes" or "no" to "output1.txt".
-#include <unistd.h>
-
-#include <cstring>
-
 #include "convexity/convexity.h"
 #include "datafiles/datafiles.h"
+#include "datafiles/help_answer.h"
 
 namespace {
 
@@ -21,26 +18,10 @@ constexpr char kVersion[] = "pelvane2 " POINTLISTS_VERSION "\n";
 TextStream stream;
 ConvexityCheck check;
 
-// A start with the one argument "--help" or "--version" is answered here;
-// every other start runs as one without arguments.
-bool AnsweredHelpOrVersion(const char* argument) {
-  const char* text = strcmp(argument, "--help") == 0      ? kUsage
-                     : strcmp(argument, "--version") == 0 ? kVersion
-                                                          : nullptr;
-  if (text == nullptr) return false;
-  for (size_t left = strlen(text); left > 0;) {
-    ssize_t written = write(1, text, left);
-    if (written <= 0) break;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1][0] == '-' && AnsweredHelpOrVersion(argv[1])) return 0;
+  if (AnsweredHelpOrVersion(argc, argv, kUsage, kVersion)) return 0;
   ReportToConsole = true;
   StartRun();
   ReadPointList(stream, kInputName, check.vertices, kMaxVertices);

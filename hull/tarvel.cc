@@ -1,10 +1,7 @@
 // tarvel: the convex hull of the points in "input2.txt", written to
 // "output2.txt" counter-clockwise from the leftmost point; errors are
 // reported on standard output.
-#include <unistd.h>
-
-#include <cstring>
-
+#include "datafiles/help_answer.h"
 #include "datafiles/run_frame.h"
 #include "hull/hull.h"
 
@@ -17,26 +14,10 @@ constexpr char kUsage[] =
     "See tarvel(1).\n";
 constexpr char kVersion[] = "tarvel " POINTLISTS_VERSION "\n";
 
-// A start with the one argument "--help" or "--version" is answered here;
-// every other start runs as one without arguments.
-bool AnsweredHelpOrVersion(const char* argument) {
-  const char* text = strcmp(argument, "--help") == 0      ? kUsage
-                     : strcmp(argument, "--version") == 0 ? kVersion
-                                                          : nullptr;
-  if (text == nullptr) return false;
-  for (size_t left = strlen(text); left > 0;) {
-    ssize_t written = write(1, text, left);
-    if (written <= 0) break;
-    text += written;
-    left -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1][0] == '-' && AnsweredHelpOrVersion(argv[1])) return 0;
+  if (AnsweredHelpOrVersion(argc, argv, kUsage, kVersion)) return 0;
   ReportToConsole = true;
   StartRun();
   RunHullSolver("input2.txt", "output2.txt");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/help_answer.h"
 #include "datafiles/number_text.h"
 #include "datafiles/point_list.h"
 #include "datafiles/run_frame.h"
@@ -352,8 +353,7 @@ std::string Picture(const char* pointsName, const char* resultName,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && strcmp(argv[1], "--help") == 0) return fputs(kUsage, stdout) < 0;
-  if (argc == 2 && strcmp(argv[1], "--version") == 0) return fputs(kVersion, stdout) < 0;
+  if (AnsweredHelpOrVersion(argc, argv, kUsage, kVersion)) return 0;
   if (argc < 2 || argc > 3) {
     fputs(kUsage, stderr);
     return 1;

@@ -267,8 +267,10 @@ TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
     // In memory, the input simply ends where the stream finds Ctrl-Z.
     MemoryBytes memory{reinterpret_cast<const uint8_t*>(bytes.data()),
                        std::min(bytes.find('\x1a'), bytes.size()), 0};
-    for (int step = 0; step < 60; ++step) {
-      int operation = below(3);
+    constexpr int kSteps = 60;
+    for (int step = 0; step <= kSteps; ++step) {
+      // The last read shows that both are left at the same place.
+      int operation = step == kSteps ? 1 : below(3);
       pendingIoError = 0;
       if (operation == 0) {
         int32_t fromStream = ReadIntegerToken(stream);
@@ -288,14 +290,6 @@ TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
         SkipToNextLineIn(memory);
       }
     }
-    // Both are left at the same place.
-    pendingIoError = 0;
-    Extended restOfStream = ReadRealToken(stream);
-    int streamError = pendingIoError;
-    pendingIoError = 0;
-    Extended restOfMemory = ReadRealTokenFrom(memory);
-    ASSERT_EQ(memcmp(&restOfStream, &restOfMemory, 10), 0) << "round " << round;
-    ASSERT_EQ(streamError, pendingIoError) << "round " << round;
     CloseStream(stream);
   }
 }
