@@ -22,11 +22,11 @@ constinit const Extended kPowersOfTenBy1[32] = {
     ExtendedFromSignificand(0xB5E620F480000000, -17),  // 1e14
     ExtendedFromSignificand(0xE35FA931A0000000, -14),  // 1e15
     ExtendedFromSignificand(0x8E1BC9BF04000000, -10),  // 1e16
-    ExtendedFromSignificand(0xB1A2BC2EC5000000, -7),  // 1e17
-    ExtendedFromSignificand(0xDE0B6B3A76400000, -4),  // 1e18
-    ExtendedFromSignificand(0x8AC7230489E80000, +0),  // 1e19
-    ExtendedFromSignificand(0xAD78EBC5AC620000, +3),  // 1e20  // ----
-    ExtendedFromSignificand(0xD8D726B7177A8000, +6),  // 1e21
+    ExtendedFromSignificand(0xB1A2BC2EC5000000, -7),   // 1e17
+    ExtendedFromSignificand(0xDE0B6B3A76400000, -4),   // 1e18
+    ExtendedFromSignificand(0x8AC7230489E80000, +0),   // 1e19
+    ExtendedFromSignificand(0xAD78EBC5AC620000, +3),   // 1e20  // ----
+    ExtendedFromSignificand(0xD8D726B7177A8000, +6),   // 1e21
     ExtendedFromSignificand(0x878678326EAC9000, +10),  // 1e22
     ExtendedFromSignificand(0xA968163F0A57B400, +13),  // 1e23
     ExtendedFromSignificand(0xD3C21BCECCEDA100, +16),  // 1e24
@@ -40,16 +40,16 @@ constinit const Extended kPowersOfTenBy1[32] = {
 };
 
 constinit const Extended kPowersOfTenBy32[16] = {
-    ExtendedFromSignificand(0x8000000000000000, -63),  // 1e0
-    ExtendedFromSignificand(0x9DC5ADA82B70B59E, +43),  // 1e32
-    ExtendedFromSignificand(0xC2781F49FFCFA6D5, +149),  // 1e64
-    ExtendedFromSignificand(0xEFB3AB16C59B14A3, +255),  // 1e96
-    ExtendedFromSignificand(0x93BA47C980E98CE0, +362),  // 1e128
-    ExtendedFromSignificand(0xB616A12B7FE617AA, +468),  // 1e160
-    ExtendedFromSignificand(0xE070F78D3927556B, +574),  // 1e192
-    ExtendedFromSignificand(0x8A5296FFE33CC930, +681),  // 1e224
-    ExtendedFromSignificand(0xAA7EEBFB9DF9DE8E, +787),  // 1e256
-    ExtendedFromSignificand(0xD226FC195C6A2F8C, +893),  // 1e288
+    ExtendedFromSignificand(0x8000000000000000, -63),    // 1e0
+    ExtendedFromSignificand(0x9DC5ADA82B70B59E, +43),    // 1e32
+    ExtendedFromSignificand(0xC2781F49FFCFA6D5, +149),   // 1e64
+    ExtendedFromSignificand(0xEFB3AB16C59B14A3, +255),   // 1e96
+    ExtendedFromSignificand(0x93BA47C980E98CE0, +362),   // 1e128
+    ExtendedFromSignificand(0xB616A12B7FE617AA, +468),   // 1e160
+    ExtendedFromSignificand(0xE070F78D3927556B, +574),   // 1e192
+    ExtendedFromSignificand(0x8A5296FFE33CC930, +681),   // 1e224
+    ExtendedFromSignificand(0xAA7EEBFB9DF9DE8E, +787),   // 1e256
+    ExtendedFromSignificand(0xD226FC195C6A2F8C, +893),   // 1e288
     ExtendedFromSignificand(0x81842F29F2CCE376, +1000),  // 1e320  // ----
     ExtendedFromSignificand(0x9FA42700DB900AD2, +1106),  // 1e352
     ExtendedFromSignificand(0xC4C5E310AEF8AA17, +1212),  // 1e384
@@ -59,12 +59,12 @@ constinit const Extended kPowersOfTenBy32[16] = {
 };
 
 constinit const Extended kPowersOfTenBy512[10] = {
-    ExtendedFromSignificand(0x8000000000000000, -63),  // 1e0
-    ExtendedFromSignificand(0xE319A0AEA60E91C7, +1637),  // 1e512
-    ExtendedFromSignificand(0xC976758681750C17, +3338),  // 1e1024
-    ExtendedFromSignificand(0xB2B8353B3993A7E4, +5039),  // 1e1536
-    ExtendedFromSignificand(0x9E8B3B5DC53D5DE5, +6740),  // 1e2048
-    ExtendedFromSignificand(0x8CA554C020A1F0A6, +8441),  // 1e2560
+    ExtendedFromSignificand(0x8000000000000000, -63),     // 1e0
+    ExtendedFromSignificand(0xE319A0AEA60E91C7, +1637),   // 1e512
+    ExtendedFromSignificand(0xC976758681750C17, +3338),   // 1e1024
+    ExtendedFromSignificand(0xB2B8353B3993A7E4, +5039),   // 1e1536
+    ExtendedFromSignificand(0x9E8B3B5DC53D5DE5, +6740),   // 1e2048
+    ExtendedFromSignificand(0x8CA554C020A1F0A6, +8441),   // 1e2560
     ExtendedFromSignificand(0xF9895D25D88B5A8B, +10141),  // 1e3072
     ExtendedFromSignificand(0xDD5DC8A2BF27F3F8, +11842),  // 1e3584
     ExtendedFromSignificand(0xC46052028A20979B, +13543),  // 1e4096

@@ -26,10 +26,15 @@ def nearest_extended(power):
 
 def table(name, powers):
     lines = [f"constinit const Extended {name}[{len(powers)}] = {{"]
-    for row, power in enumerate(powers):
+    entries = []
+    for power in powers:
         significand, exponent = nearest_extended(power)
+        entries.append(f"    ExtendedFromSignificand(0x{significand:016X}, {exponent:+d}),")
+    # The comments aligned in one column, as clang-format leaves them.
+    column = max(len(entry) for entry in entries) + 2
+    for row, (entry, power) in enumerate(zip(entries, powers)):
         marker = "  // ----" if row % 10 == 0 and row > 0 else ""
-        lines.append(f"    ExtendedFromSignificand(0x{significand:016X}, {exponent:+d}),  // 1e{power}{marker}")
+        lines.append(f"{entry.ljust(column)}// 1e{power}{marker}")
     lines.append("};")
     return "\n".join(lines)
 
