@@ -14,7 +14,8 @@
 // - an invalid operation without a NaN operand gives the default NaN,
 //   negative with only the integer and quiet bits set;
 // - a NaN operand is returned quietened; of two, a quiet one wins over a
-//   signalling one, else the one with the larger significand;
+//   signalling one, else the one with the larger significand, else the
+//   positive one, whichever operand it is;
 // - tiny results are rounded once, at the denormal's own last place.
 #pragma once
 
@@ -250,7 +251,9 @@ constexpr SoftExtended Quietened(SoftExtended nan) {
   const bool quietA = (a.Significand() & kQuietBit) != 0,
              quietB = (b.Significand() & kQuietBit) != 0;
   if (quietA != quietB) return quietA ? a : b;
-  return Quietened(a.Significand() >= b.Significand() ? a : b);
+  if (a.Significand() != b.Significand())
+    return Quietened(a.Significand() > b.Significand() ? a : b);
+  return Quietened(Negative(a) ? b : a);
 }
 
 // A finite non-zero value in the encoding results have: a zero adds
