@@ -129,6 +129,8 @@ constexpr Kind KindOf(SoftExtended v) {
   return Kind::kFinite;
 }
 
+constexpr bool IsZero(SoftExtended v) { return Field(v) == 0 && v.Significand() == 0; }
+
 constexpr Unpacked UnpackNormal(SoftExtended v) { return {Negative(v), Field(v), v.Significand()}; }
 
 // For a finite non-zero value of any encoding.
@@ -492,15 +494,21 @@ constexpr SoftExtended SoftExtended::FromDouble(double value) {
 
 [[gnu::always_inline]] inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  if (IsNormal(a) && IsNormal(b)) [[likely]]
-    return AddUnpacked(UnpackNormal(a), UnpackNormal(b));
+  if (IsNormal(a)) [[likely]] {
+    if (IsNormal(b)) [[likely]]
+      return AddUnpacked(UnpackNormal(a), UnpackNormal(b));
+    if (IsZero(b)) return a;  // a zero digit while reading a number
+  }
   return AddSpecial(a, b);
 }
 
 [[gnu::always_inline]] inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  if (IsNormal(a) && IsNormal(b)) [[likely]]
-    return AddUnpacked(UnpackNormal(a), UnpackNormal(Negated(b)));
+  if (IsNormal(a)) [[likely]] {
+    if (IsNormal(b)) [[likely]]
+      return AddUnpacked(UnpackNormal(a), UnpackNormal(Negated(b)));
+    if (IsZero(b)) return a;
+  }
   return SubtractSpecial(a, b);
 }
 
