@@ -159,8 +159,11 @@ constexpr bool RoundsUp(uint64_t kept, uint64_t below) {
 
 // The same as 0 or 1 without a branch: which way a result rounds is as
 // good as random, and a mispredicted branch costs more than the rounding.
+// Adding just under half, plus the last kept bit, carries out of the word
+// exactly when the rest is above half, or at half with that bit odd.
 constexpr uint64_t RoundingIncrement(uint64_t kept, uint64_t below) {
-  return static_cast<uint64_t>(below > kHalf) | (static_cast<uint64_t>(below == kHalf) & kept & 1);
+  uint64_t ignored = 0;
+  return __builtin_add_overflow(below, kHalf - 1 + (kept & 1), &ignored) ? 1 : 0;
 }
 
 // a or b by a mask of all ones (b) or zeros (a), without a branch.
@@ -202,12 +205,6 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
                       static_cast<uint64_t>(significand));
 }
 
-// Orders finite magnitudes by exponent, then significand.
-constexpr Wide MagnitudeOrder(Unpacked v) {
-  constexpr int32_t kBelowEveryExponent = 1 << 20;  // unpacked denormals go below 1
-  return Wide{static_cast<uint64_t>(v.exponent + kBelowEveryExponent)} << 64 | v.significand;
-}
-
 // The smaller operand is aligned to the larger one's last place: the bits
 // shifted out form a second word, exact up to 64 places; beyond, what is
 // lost is kept in its lowest bit. That decides every rounding as the exact
@@ -215,12 +212,14 @@ constexpr Wide MagnitudeOrder(Unpacked v) {
 // unless the alignment was exact. Which operand is larger is data, so it
 // is chosen by masks. An exact zero is +0.
 [[gnu::always_inline]] inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
-  const uint64_t swap = 0 - static_cast<uint64_t>(MagnitudeOrder(a) < MagnitudeOrder(b));
+  // Ordered by exponent only: of equal exponents a negative difference
+  // shows as a borrow.
+  const uint64_t swap = 0 - static_cast<uint64_t>(a.exponent < b.exponent);
   uint64_t high = Select(swap, a.significand, b.significand);
   const uint64_t smaller = Select(swap, b.significand, a.significand);
   int32_t exponent = swap != 0 ? b.exponent : a.exponent;
   const int distance = exponent - (swap != 0 ? a.exponent : b.exponent);
-  const bool negative = swap != 0 ? b.negative : a.negative;
+  bool negative = swap != 0 ? b.negative : a.negative;
   uint64_t aligned = 0, below = 0;
   if (distance == 0) {
     aligned = smaller;
@@ -241,6 +240,16 @@ constexpr Wide MagnitudeOrder(Unpacked v) {
       return RoundAndPack(negative, exponent + 1, sum >> 1 | kIntegerBit, below);
     }
     return RoundAndPack(negative, exponent, sum, below);
+  }
+  if (distance == 0) {
+    const uint64_t difference = high - smaller;
+    if (difference == 0) [[unlikely]]
+      return Zero(false);
+    const bool borrowed = high < smaller;
+    negative = negative != borrowed;
+    high = borrowed ? 0 - difference : difference;
+    const int shift = std::countl_zero(high);
+    return RoundAndPack(negative, exponent - shift, high << shift, 0);
   }
   const uint64_t borrow = below != 0 ? 1 : 0;
   below = 0 - below;
