@@ -105,8 +105,6 @@ inline int32_t RightSearch::FirstCandidateThatMayPass(int32_t current, int32_t f
 // (see the budget below).
 inline constexpr double kRunMargin = 0x1p-50;
 
-inline Extended Magnitude(Extended value) { return value < 0.0 ? -value : value; }
-
 // Whether the guessed next point g lies right of the edge from the
 // current point c to every candidate of the run, in the rounded test of
 // IsRightOfEdge, so that every candidate of the run is refused.
@@ -156,8 +154,9 @@ inline bool RightSearch::GuessLiesRightOfEveryEdgeOfRun(int32_t current, int32_t
   const Extended cornerU = (b >= 0.0 ? box.maxX : box.minX) - cx;
   const Extended cornerV = (a >= 0.0 ? box.minY : box.maxY) - cy;
   const Extended greatest = cornerU * b - cornerV * a;
-  const Extended reachX = std::max(Magnitude(box.minX - cx), Magnitude(box.maxX - cx));
-  const Extended reachY = std::max(Magnitude(box.minY - cy), Magnitude(box.maxY - cy));
-  const Extended bound = reachX * Magnitude(b) + reachY * Magnitude(a) + 2.0 * (reachX * reachY);
+  const Extended reachX = std::max(AbsoluteValue(box.minX - cx), AbsoluteValue(box.maxX - cx));
+  const Extended reachY = std::max(AbsoluteValue(box.minY - cy), AbsoluteValue(box.maxY - cy));
+  const Extended bound =
+      reachX * AbsoluteValue(b) + reachY * AbsoluteValue(a) + 2.0 * (reachX * reachY);
   return greatest < -(Extended(kRunMargin) * bound);
 }

@@ -30,8 +30,8 @@ constexpr char kVersion[] = "pointplot " POINTLISTS_VERSION "\n";
 // The longer side of the points' bounding box spans kSpan units of the
 // picture, inside a margin of kMargin on every side; the caption follows
 // below in lines of kLineHeight.
-constexpr long double kSpan = 600;
-constexpr long double kMargin = 40;
+constexpr double kSpan = 600;
+constexpr double kMargin = 40;
 constexpr int kLineHeight = 18;
 
 struct Point {
@@ -224,22 +224,23 @@ std::string EscapeXml(const std::string& text) {
   return escaped;
 }
 
-// Coordinates in the picture: equal scales, y up. Long double, so that a
-// box spanning the whole double range does not overflow.
+// Coordinates in the picture: equal scales, y up. Extended, so that a box
+// spanning the whole double range does not overflow, and the picture is the
+// same on every machine.
 struct Frame {
-  long double minX, maxX, minY, maxY, scale;
+  Extended minX, maxX, minY, maxY, scale;
 
   explicit Frame(const std::vector<Point>& drawn) {
     minX = minY = drawn.empty() ? 0 : INFINITY;
     maxX = maxY = drawn.empty() ? 0 : -INFINITY;
     for (const Point& p : drawn) {
-      minX = std::min<long double>(minX, p.x);
-      maxX = std::max<long double>(maxX, p.x);
-      minY = std::min<long double>(minY, p.y);
-      maxY = std::max<long double>(maxY, p.y);
+      minX = std::min<Extended>(minX, p.x);
+      maxX = std::max<Extended>(maxX, p.x);
+      minY = std::min<Extended>(minY, p.y);
+      maxY = std::max<Extended>(maxY, p.y);
     }
-    long double side = std::max(maxX - minX, maxY - minY);
-    scale = side > 0 ? kSpan / side : 1;
+    Extended side = std::max(maxX - minX, maxY - minY);
+    scale = side > 0.0 ? Extended(kSpan) / side : Extended(1.0);
   }
   double X(double x) const { return static_cast<double>(kMargin + (x - minX) * scale); }
   double Y(double y) const { return static_cast<double>(kMargin + (maxY - y) * scale); }
@@ -294,7 +295,7 @@ std::string Picture(const char* pointsName, const char* resultName,
     caption.push_back("not drawn, infinite: point " + std::to_string(p.number) + " (" +
                       NumberText(p.x) + " " + NumberText(p.y) + ")");
 
-  const double width = static_cast<double>(2 * kMargin + kSpan);
+  const double width = 2 * kMargin + kSpan;
   const double plotHeight = frame.Height();
   const double height = plotHeight + kLineHeight * static_cast<double>(caption.size()) + 8;
   const std::string title = EscapeXml(Title(pointsName, resultName, result, points.size()));
