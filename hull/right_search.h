@@ -11,7 +11,8 @@
 #include "datafiles/extended.h"
 #include "datafiles/point_list.h"
 
-// Candidates are passed over in runs of this many points in input order.
+// Candidates are passed over in runs of this many points in input order,
+// and points looked at in groups of as many neighbours.
 constexpr int32_t kRunLength = 8;
 constexpr int32_t kMaxRuns = (kPointCapacity + kRunLength - 1) / kRunLength;
 
@@ -52,6 +53,14 @@ class RightSearch {
   // are not on the hull yet.
   PointBox runBox_[kMaxRuns];
   int32_t runOffHull_[kMaxRuns];
+  // Every point once, in groups of neighbours along the guessed hull (then
+  // the others in order of x), each group with its bounding box: group g
+  // is member_[groupStart_[g]] up to, not including, member_[groupStart_[g + 1]].
+  int32_t groupCount_ = 0;
+  int32_t groupStart_[kMaxRuns + 1];
+  int32_t member_[kPointCapacity];
+  PointBox groupBox_[kMaxRuns];
+
 };
 
 // Inline, since a pass asks at every candidate.
@@ -71,9 +80,24 @@ inline bool RightSearch::Accepts(int32_t current, int32_t candidate) {
   return !SomePointLiesRightOf(current, candidate);
 }
 
+// Whether a point of the box could lie right of the edge, in the rounded
+// test of IsRightOfEdge. Rounding is monotone: over the box, the rounded
+// first product edgeX (y - iy) is least at the box's bottom when edgeX >= 0
+// (else its top), and the rounded second product (x - ix) edgeY greatest at
+// its right edge when edgeY >= 0 (else its left), each formed exactly as
+// for a point there. When even that least first product is not below that
+// greatest second one, no point of the box is right of the edge. Nothing
+// is estimated, so no rounding margin is needed.
+inline bool BoxMayReachRight(Extended ix, Extended iy, Extended edgeX, Extended edgeY,
+                             const PointBox& box) {
+  const double lowestY = edgeX >= 0.0 ? box.minY : box.maxY;
+  const double farthestX = edgeY >= 0.0 ? box.maxX : box.minX;
+  return edgeX * (lowestY - iy) < (farthestX - ix) * edgeY;
+}
+
 // Looked at first are the point after the current one on the guessed
 // hull, which lies right of every other candidate's edge, and the point
-// found last time; then every point.
+// found last time; then the groups that may hold one.
 inline bool RightSearch::SomePointLiesRightOf(int32_t current, int32_t candidate) {
   const PointList& p = *points_;
   const Extended ix = p.x[candidate], iy = p.y[candidate];
@@ -81,10 +105,13 @@ inline bool RightSearch::SomePointLiesRightOf(int32_t current, int32_t candidate
   const int32_t guess = likelyNext_[current];
   if (guess != 0 && IsRightOfEdge(p, ix, iy, edgeX, edgeY, guess)) return true;
   if (IsRightOfEdge(p, ix, iy, edgeX, edgeY, lastRightPoint_)) return true;
-  for (int32_t j = 1; j <= p.count; ++j) {
-    if (IsRightOfEdge(p, ix, iy, edgeX, edgeY, j)) {
-      lastRightPoint_ = j;
-      return true;
+  for (int32_t g = 0; g < groupCount_; ++g) {
+    if (!BoxMayReachRight(ix, iy, edgeX, edgeY, groupBox_[g])) continue;
+    for (int32_t m = groupStart_[g]; m < groupStart_[g + 1]; ++m) {
+      if (IsRightOfEdge(p, ix, iy, edgeX, edgeY, member_[m])) {
+        lastRightPoint_ = member_[m];
+        return true;
+      }
     }
   }
   return false;
