@@ -6,6 +6,7 @@
 // the answer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "datafiles/extended.h"
@@ -60,20 +61,78 @@ class RightSearch {
   int32_t groupStart_[kMaxRuns + 1];
   int32_t member_[kPointCapacity];
   PointBox groupBox_[kMaxRuns];
-
 };
 
 // Inline, since a pass asks at every candidate.
 
-// j lies strictly right of the edge from the current point to the
-// candidate (ix, iy), whose direction is (edgeX, edgeY). A side value is
-// negative exactly when its first product is below its second: with
-// gradual underflow the rounded difference of two extended values is
+// The edge from the current point to a candidate (ix, iy): its direction
+// rounded in extended precision, as the candidate test forms it, and in
+// double for the filter below.
+struct CandidateEdge {
+  double ix, iy, roughX, roughY;
+  Extended edgeX, edgeY;
+};
+
+inline CandidateEdge EdgeTo(const PointList& p, int32_t current, int32_t candidate) {
+  const double ix = p.x[candidate], iy = p.y[candidate];
+  return {ix,
+          iy,
+          ix - p.x[current],
+          iy - p.y[current],
+          Extended(ix) - p.x[current],
+          Extended(iy) - p.y[current]};
+}
+
+// The filter's window and margin (see the budget below).
+inline constexpr double kFilterFloor = 0x1p-960;
+inline constexpr double kFilterCeiling = 0x1p960;
+inline constexpr double kFilterMargin = 0x1p-50;
+
+// -1 or +1 when a double estimate decides the sign of the candidate test's
+// side value for (x, y) beyond any rounding of either precision, 0 when it
+// cannot. The side value is S = (ix - cx)(y - iy) - (x - ix)(iy - cy),
+// exactly; u = 2^-53 and e = 2^-64 are the unit roundoffs of double and
+// extended precision, and size is the computed |first| + |second|.
+//
+//  0. Only 2^-960 <= size <= 2^960 is judged: then no difference or
+//     product overflowed (an infinite or not-a-number size fails the
+//     test), and a product below the normal range errs by at most 2^-1075.
+//  1. The four differences round once each: u (a difference of doubles
+//     below the normal range is exact).
+//  2. The two products round once each: u, or 2^-1075 absolutely. So each
+//     is within 3.01 u of its exact value, plus 2^-1075.
+//  3. The estimate rounds first - second once: u (|first| + |second|).
+//  4. With T = |ix - cx| |y - iy| + |x - ix| |iy - cy|, steps 2 and 3 give
+//     |estimate - S| <= u (|first| + |second|) + 3.01 u T + 2^-1074, and
+//     T <= (|first| + |second| + 2^-1074) / (1 - 3.01 u), with |first| +
+//     |second| <= size / (1 - u): |estimate - S| < 4.03 u size + 2^-1073.
+//  5. The rounded extended test has the sign of S once |S| > 3.01 e T
+//     (the run skip's step 2), which is below 0.0015 u size + 2^-1080.
+//  6. The test is |estimate| > m size with m = 2^-50 = 8 u (m size is
+//     exact, size being far from underflow). Then |S| > 3.97 u size -
+//     2^-1073, which exceeds 0.0015 u size + 2^-1080 by far since u size >=
+//     2^-1013: S and the extended test have the estimate's sign. The slack
+//     is about 2: a margin of 4.04 u would do.
+inline int SideSignInDouble(const CandidateEdge& e, double x, double y) {
+  const double first = e.roughX * (y - e.iy);
+  const double second = (x - e.ix) * e.roughY;
+  const double estimate = first - second;
+  const double size = (first < 0.0 ? -first : first) + (second < 0.0 ? -second : second);
+  if (!(size >= kFilterFloor && size <= kFilterCeiling)) return 0;
+  if (estimate > kFilterMargin * size) return 1;
+  if (estimate < -(kFilterMargin * size)) return -1;
+  return 0;
+}
+
+// (x, y) lies strictly right of the edge in the candidate test. A side
+// value is negative exactly when its first product is below its second:
+// with gradual underflow the rounded difference of two extended values is
 // zero only when they are equal. For the candidate and the current point
 // the two products are equal, so neither needs leaving out.
-inline bool IsRightOfEdge(const PointList& p, Extended ix, Extended iy, Extended edgeX,
-                          Extended edgeY, int32_t j) {
-  return edgeX * (p.y[j] - iy) < (p.x[j] - ix) * edgeY;
+inline bool LiesRightOf(const CandidateEdge& e, double x, double y) {
+  const int sign = SideSignInDouble(e, x, y);
+  if (sign != 0) return sign < 0;
+  return e.edgeX * (y - Extended(e.iy)) < (x - Extended(e.ix)) * e.edgeY;
 }
 
 inline bool RightSearch::Accepts(int32_t current, int32_t candidate) {
@@ -81,18 +140,17 @@ inline bool RightSearch::Accepts(int32_t current, int32_t candidate) {
 }
 
 // Whether a point of the box could lie right of the edge, in the rounded
-// test of IsRightOfEdge. Rounding is monotone: over the box, the rounded
+// test of LiesRightOf. Rounding is monotone: over the box, the rounded
 // first product edgeX (y - iy) is least at the box's bottom when edgeX >= 0
 // (else its top), and the rounded second product (x - ix) edgeY greatest at
 // its right edge when edgeY >= 0 (else its left), each formed exactly as
 // for a point there. When even that least first product is not below that
 // greatest second one, no point of the box is right of the edge. Nothing
 // is estimated, so no rounding margin is needed.
-inline bool BoxMayReachRight(Extended ix, Extended iy, Extended edgeX, Extended edgeY,
-                             const PointBox& box) {
-  const double lowestY = edgeX >= 0.0 ? box.minY : box.maxY;
-  const double farthestX = edgeY >= 0.0 ? box.maxX : box.minX;
-  return edgeX * (lowestY - iy) < (farthestX - ix) * edgeY;
+inline bool BoxMayReachRight(const CandidateEdge& e, const PointBox& box) {
+  const double lowestY = e.edgeX >= 0.0 ? box.minY : box.maxY;
+  const double farthestX = e.edgeY >= 0.0 ? box.maxX : box.minX;
+  return LiesRightOf(e, farthestX, lowestY);
 }
 
 // Looked at first are the point after the current one on the guessed
@@ -100,16 +158,16 @@ inline bool BoxMayReachRight(Extended ix, Extended iy, Extended edgeX, Extended 
 // found last time; then the groups that may hold one.
 inline bool RightSearch::SomePointLiesRightOf(int32_t current, int32_t candidate) {
   const PointList& p = *points_;
-  const Extended ix = p.x[candidate], iy = p.y[candidate];
-  const Extended edgeX = ix - p.x[current], edgeY = iy - p.y[current];
+  const CandidateEdge edge = EdgeTo(p, current, candidate);
   const int32_t guess = likelyNext_[current];
-  if (guess != 0 && IsRightOfEdge(p, ix, iy, edgeX, edgeY, guess)) return true;
-  if (IsRightOfEdge(p, ix, iy, edgeX, edgeY, lastRightPoint_)) return true;
+  if (guess != 0 && LiesRightOf(edge, p.x[guess], p.y[guess])) return true;
+  if (LiesRightOf(edge, p.x[lastRightPoint_], p.y[lastRightPoint_])) return true;
   for (int32_t g = 0; g < groupCount_; ++g) {
-    if (!BoxMayReachRight(ix, iy, edgeX, edgeY, groupBox_[g])) continue;
+    if (!BoxMayReachRight(edge, groupBox_[g])) continue;
     for (int32_t m = groupStart_[g]; m < groupStart_[g + 1]; ++m) {
-      if (IsRightOfEdge(p, ix, iy, edgeX, edgeY, member_[m])) {
-        lastRightPoint_ = member_[m];
+      const int32_t j = member_[m];
+      if (LiesRightOf(edge, p.x[j], p.y[j])) {
+        lastRightPoint_ = j;
         return true;
       }
     }
@@ -128,62 +186,73 @@ inline int32_t RightSearch::FirstCandidateThatMayPass(int32_t current, int32_t f
   return i;
 }
 
-// The margin by which the guessed point must lie right of a whole run
-// (see the budget below).
+// The margin by which the guessed point must lie right of a whole run,
+// and the window of magnitudes judged at all (see the budget below).
 inline constexpr double kRunMargin = 0x1p-50;
+inline constexpr double kRunFloor = 0x1p-960;
+inline constexpr double kRunCeiling = 0x1p960;
+
+inline double Magnitude(double value) { return value < 0.0 ? -value : value; }
 
 // Whether the guessed next point g lies right of the edge from the
 // current point c to every candidate of the run, in the rounded test of
-// IsRightOfEdge, so that every candidate of the run is refused.
+// LiesRightOf, so that every candidate of the run is refused. It is
+// judged in double, all of it.
 //
 // Let u = x - cx and v = y - cy for a candidate (x, y) of the run's box,
-// a = gx - cx and b = gy - cy. The test compares the rounded products
-// P1 = u (gy - y) and P2 = (gx - x) v; exactly, P1 - P2 = S = u b - v a,
-// which is linear in the candidate. e = 2^-64 is the unit roundoff.
+// a = gx - cx and b = gy - cy. The extended test compares the rounded
+// products P1 = u (gy - y) and P2 = (gx - x) v; exactly, P1 - P2 = S =
+// u b - v a, which is linear in the candidate. e = 2^-64 and d = 2^-53 are
+// the unit roundoffs of extended precision and double.
 //
-//  0. Every operand is a finite double or a difference of two, so no step
-//     overflows the extended range, and a non-zero product is at least
-//     2^-2148, far above its underflow: every step below errs relatively.
-//  1. The four differences u, v, gy - y and gx - x round once each: e.
-//  2. The two products round once each: e. So each product is within
-//     (1 + e)^3 - 1 < 3.01 e of its exact value, and the rounded P1 - P2
-//     is within 3.01 e T of S, with T = |u| |gy - y| + |gx - x| |v|.
-//  3. With Mx = max |box x - cx| and My = max |box y - cy| (the farthest
+//  0. Every extended operand is a finite double or a difference of two:
+//     no extended step overflows, and a non-zero extended product is at
+//     least 2^-2148, far above its underflow. The double steps are judged
+//     only when the computed bound lies in [2^-960, 2^960] (an infinite or
+//     not-a-number bound fails the test): then none of them overflowed, and
+//     one below the normal range errs by at most 2^-1075 absolutely.
+//  1. Extended: u, v, gy - y and gx - x round once each, and so does each
+//     product: each product is within (1 + e)^3 - 1 < 3.01 e of its exact
+//     value, so the rounded P1 - P2 is within 3.01 e T of S, with T =
+//     |u| |gy - y| + |gx - x| |v|.
+//  2. With Mx = max |box x - cx| and My = max |box y - cy| (the farthest
 //     the box reaches from c along each axis), |gy - y| <= |b| + My and
 //     |gx - x| <= |a| + Mx, so T <= B = Mx |b| + My |a| + 2 Mx My.
-//  4. S is greatest over the box at the corner (X, Y) with X the box's
+//  3. S is greatest over the box at the corner (X, Y) with X the box's
 //     right edge when b >= 0 (else its left), Y its bottom when a >= 0
 //     (else its top): S <= S* = (X - cx) b - (Y - cy) a. The signs of the
 //     rounded a and b are the exact ones.
-//  5. The computed corner value G rounds the two corner differences, a,
-//     b, the two products and their difference: S* <= G / (1 + e) +
-//     3.01 e B when G < 0 (the products' share as in step 2, bounded by
-//     step 3; the last rounding is the division).
-//  6. Sum: every candidate's rounded P1 - P2 is at most G / (1 + e) +
-//     6.02 e B, which is negative once G < -6.03 e B.
-//  7. B is computed from the rounded reaches, a and b, in at most five
+//  4. Double: the computed corner value G rounds the two corner
+//     differences, a, b, the two products and their difference, each by
+//     d (a double difference below the normal range is exact): S* <=
+//     G / (1 + d) + 3.01 d B + 2^-1073 when G < 0. On an x87 that keeps
+//     doubles in extended registers each step errs by at most d + e,
+//     which the 3.01 still covers.
+//  5. Sum: every candidate's rounded P1 - P2 is at most G / (1 + d) +
+//     (3.01 d + 3.01 e) B + 2^-1073, negative once G < -3.02 d B - 2^-1072.
+//  6. B is computed from the rounded reaches, a and b in at most five
 //     rounded steps on any path, all of non-negative terms: the computed
-//     bound is at least (1 - e)^5 B > (1 - 5.01 e) B.
-//  8. The test is G < -m Bc with Bc the computed bound and m = 2^-50
-//     (m Bc is exact, a power of two times a value far from underflow).
-//     Since m (1 - 5.01 e) = 16384 e (1 - 5.01 e) exceeds the 6.03 e that
-//     step 6 needs, the test is sound with a slack of about 2700 (2^11.4).
+//     bound Bc is at least (1 - d)^5 B > (1 - 5.01 d) B.
+//  7. The test is G < -m Bc with m = 2^-50 = 8 d (m Bc is exact: Bc is far
+//     from underflow). Since 8 d (1 - 5.01 d) Bc exceeds 3.02 d B + 2^-1072
+//     (d Bc >= 2^-1013), the test is sound with a slack of about 2.6.
 //
-// With B = 0 every candidate sits on c, G is 0, and nothing is passed over,
-// as it must not be: a copy of the current point is accepted.
+// With B = 0 every candidate sits on c, G is 0 and the bound is outside
+// the window: nothing is passed over, as it must not be, since a copy of
+// the current point is accepted.
 inline bool RightSearch::GuessLiesRightOfEveryEdgeOfRun(int32_t current, int32_t run) const {
   const int32_t g = likelyNext_[current];
   if (g == 0) return false;
   const PointList& p = *points_;
   const PointBox& box = runBox_[run];
-  const Extended cx = p.x[current], cy = p.y[current];
-  const Extended a = p.x[g] - cx, b = p.y[g] - cy;
-  const Extended cornerU = (b >= 0.0 ? box.maxX : box.minX) - cx;
-  const Extended cornerV = (a >= 0.0 ? box.minY : box.maxY) - cy;
-  const Extended greatest = cornerU * b - cornerV * a;
-  const Extended reachX = std::max(AbsoluteValue(box.minX - cx), AbsoluteValue(box.maxX - cx));
-  const Extended reachY = std::max(AbsoluteValue(box.minY - cy), AbsoluteValue(box.maxY - cy));
-  const Extended bound =
-      reachX * AbsoluteValue(b) + reachY * AbsoluteValue(a) + 2.0 * (reachX * reachY);
-  return greatest < -(Extended(kRunMargin) * bound);
+  const double cx = p.x[current], cy = p.y[current];
+  const double a = p.x[g] - cx, b = p.y[g] - cy;
+  const double cornerU = (b >= 0.0 ? box.maxX : box.minX) - cx;
+  const double cornerV = (a >= 0.0 ? box.minY : box.maxY) - cy;
+  const double greatest = cornerU * b - cornerV * a;
+  const double reachX = std::max(Magnitude(box.minX - cx), Magnitude(box.maxX - cx));
+  const double reachY = std::max(Magnitude(box.minY - cy), Magnitude(box.maxY - cy));
+  const double bound = reachX * Magnitude(b) + reachY * Magnitude(a) + 2.0 * (reachX * reachY);
+  if (!(bound >= kRunFloor && bound <= kRunCeiling)) return false;
+  return greatest < -(kRunMargin * bound);
 }
