@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # tarvelw's error report for real: a box named "Error" on a private X
 # server, which keeps the process alive until Return dismisses it.
-# Usage: message_box_test.sh TARVELW. Exit 77 (skipped) without Xvfb.
+# Usage: message_box_test.sh TARVELW [EMULATOR...]; the emulator's words,
+# if any, go in front of the program. Exit 77 (skipped) without Xvfb, or
+# with NO_BOX_REASON set (a build whose SDL2 is not installed).
 set -u
 program=$1
+shift
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 export LC_ALL=C  # xdotool's name search misses windows under UTF-8
 
+[ -n "${NO_BOX_REASON:-}" ] && skip "$NO_BOX_REASON"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 for tool in xwininfo xdotool xdpyinfo; do
   command -v $tool >/dev/null || fail "$tool is not installed"
@@ -38,7 +42,7 @@ xdpyinfo -display "$display" >/dev/null 2>&1 || skip "Xvfb could not be started"
 mkdir "$scratch/work"
 cd "$scratch/work" || fail "no work directory"
 echo "1 2" > input2.txt  # the windowed build must not read it
-DISPLAY=$display "$program" >"$scratch/stdout" 2>"$scratch/stderr" &
+DISPLAY=$display "$@" "$program" >"$scratch/stdout" 2>"$scratch/stderr" &
 pid=$!
 
 window=""
