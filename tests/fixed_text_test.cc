@@ -259,7 +259,9 @@ std::string ModelText(double m, int decimals) {
   }
   int first = row[0] == '1' ? 0 : 1;
   std::string text = row.substr(first, 2 - first);
-  if (decimals > 0) text += "." + row.substr(2, decimals);
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+  // a C string plus a temporary string.
+  if (decimals > 0) text.append(".").append(row, 2, decimals);
   return text;
 }
 
