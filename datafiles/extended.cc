@@ -1,13 +1,16 @@
 #include "datafiles/extended.h"
 
+#include <cmath>
+
 #include "datafiles/run_frame.h"
 
 // Each helper is a real call so that a stop is located at its caller.
+// Faults are found from the values, which is the same on both backends.
 
 DATAFILES_REAL_CALL double StoreDouble(Extended value) {
   if (IsNotANumber(value)) ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
-  double stored = static_cast<double>(value);
-  if (__builtin_isinf(stored) && !IsInfinite(value))
+  double stored = RoundToDouble(value);
+  if (std::isinf(stored) && !IsInfinite(value))
     ErrorStop(kFloatOverflow, CodeLocation(__builtin_return_address(0)));
   return stored;
 }

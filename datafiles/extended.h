@@ -1,20 +1,65 @@
 // The one place that knows how extended-precision arithmetic is obtained.
 // Coordinates are stored as doubles and computed on in the x87 80-bit
-// format; a second backend (software arithmetic) would replace this header.
+// format: by the x87 unit itself (the hardware backend, x86 only), or by
+// integer arithmetic that gives the same bits (the software backend).
+// The build chooses by defining POINTLISTS_SOFTWARE_EXTENDED to 0 or 1;
+// left undefined, x86 takes the hardware and every other machine the
+// software.
 #pragma once
 
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
+
+#include "datafiles/extended_format.h"
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "value-changing floating-point optimisations break the arithmetic"
 #endif
 
-static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 80-bit format");
+#if !defined(POINTLISTS_SOFTWARE_EXTENDED)
+#if defined(__i386__) || defined(__x86_64__)
+#define POINTLISTS_SOFTWARE_EXTENDED 0
+#else
+#define POINTLISTS_SOFTWARE_EXTENDED 1
+#endif
+#endif
+
+#if POINTLISTS_SOFTWARE_EXTENDED
+#include "datafiles/soft_extended.h"
+
+using Extended = SoftExtended;
+constexpr bool kExtendedInHardware = false;
+
+constexpr Extended ExtendedFromSignificand(uint64_t significand, int exponent) {
+  return SoftExtended::FromSignificand(significand, exponent);
+}
+constexpr Extended ExtendedFromFields(uint16_t signAndExponent, uint64_t significand) {
+  return SoftExtended::FromFields(signAndExponent, significand);
+}
+#else
+#if !defined(__i386__) && !defined(__x86_64__)
+#error "the hardware extended arithmetic needs the x87 unit"
+#endif
+#include "datafiles/hardware_extended.h"
 
 using Extended = long double;
+constexpr bool kExtendedInHardware = true;
+
+// significand * 2^exponent, exact, for a significand with its integer bit
+// set and a value in the normal range: the form of the generated tables.
+constexpr Extended ExtendedFromSignificand(uint64_t significand, int exponent) {
+  return LongDoubleFromSignificand(significand, exponent);
+}
+// Any encoding, the odd ones included.
+inline Extended ExtendedFromFields(uint16_t signAndExponent, uint64_t significand) {
+  return LongDoubleFromFields(signAndExponent, significand);
+}
+#endif
+
+// Both backends also provide, for an Extended value: the arithmetic
+// operators and comparisons (with doubles and integers converted exactly),
+// IsNotANumber, IsInfinite, SignBitSet, ExponentField, SignificandBits,
+// SignAndExponentBits, AbsoluteValue, RoundToInteger (ties to even),
+// TruncateToUint64 and RoundToDouble.
 
 // Rounds to double where a value is stored. A value that is not a number
 // stops the run with 207 (invalid operation), a finite value beyond the
@@ -27,25 +72,3 @@ Extended CheckedProduct(Extended a, Extended b);
 
 // Stops the run with 207 at the caller unless value is a number.
 void CheckValid(Extended value);
-
-inline bool IsNotANumber(Extended value) { return __builtin_isnan(value); }
-inline bool IsInfinite(Extended value) { return __builtin_isinf(value); }
-inline bool SignBitSet(Extended value) { return __builtin_signbit(value); }
-
-// The fields of the 80-bit encoding: the biased exponent (15 bits) and the
-// 64-bit significand with its explicit integer bit.
-constexpr int kExponentBias = 16383;
-constexpr int kExponentFieldAllOnes = 0x7FFF;
-constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
-
-inline int ExponentField(Extended value) {
-  uint16_t signAndExponent;
-  memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8, sizeof signAndExponent);
-  return signAndExponent & kExponentFieldAllOnes;
-}
-
-inline uint64_t SignificandBits(Extended value) {
-  uint64_t significand;
-  memcpy(&significand, &value, sizeof significand);
-  return significand;
-}

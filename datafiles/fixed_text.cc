@@ -11,9 +11,9 @@ namespace {
 // decimal exponent never exceeds the true one.
 constexpr int64_t kLog10Of2Numerator = 19728;
 constexpr int64_t kLog10Of2Denominator = 65536;
-constexpr Extended kDigitScale = 1e17L;      // exact
-constexpr Extended kCarryThreshold = 1e18L;  // exact
-constexpr int kExponentFormOverhead = 8;     // sign, point, "E", sign, four digits
+constexpr Extended kDigitScale = 1e17;      // exact
+constexpr Extended kCarryThreshold = 1e18;  // exact
+constexpr int kExponentFormOverhead = 8;    // sign, point, "E", sign, four digits
 constexpr int kMinMantissaDigits = 2;
 constexpr int kMaxMantissaDigits = 18;
 constexpr int kExponentDigits = 4;
@@ -96,12 +96,12 @@ DigitRow UnroundedDigitRow(Extended scaled, int digits) {
   DigitRow row;
   row.digit[0] = '0';
   Extended product = scaled * kDigitScale;
-  product = __builtin_rintl(product);  // to an integer, ties to even
+  product = RoundToInteger(product);  // ties to even
   if (product >= kCarryThreshold) {
     product -= kCarryThreshold;
     row.digit[0] = '1';
   }
-  FillDigits(row, static_cast<uint64_t>(product));
+  FillDigits(row, TruncateToUint64(product));
   for (int position = kRowDigits + 1; position <= digits; ++position) row.digit[position] = '0';
   return row;
 }
@@ -163,7 +163,7 @@ void FormatExponentForm(TextBuilder& builder, Extended scaled, int32_t exponent,
 
 DecimalSplit SplitDecimalExponent(Extended magnitude) {
   DecimalSplit split{magnitude, 0};
-  if (magnitude == 0.0L) return split;
+  if (magnitude == 0.0) return split;
   for (;;) {
     int64_t binaryExponent = ExponentField(split.scaled) - kExponentBias;
     int64_t estimate = FloorDivide(binaryExponent * kLog10Of2Numerator, kLog10Of2Denominator);
@@ -187,13 +187,13 @@ NumberText FormatFixed(Extended value, int32_t width, int32_t decimals) {
   if (const char* special = SpecialText(value)) {
     builder.Put(special);
   } else if (decimals < 0) {
-    DecimalSplit split = SplitDecimalExponent(__builtin_fabsl(value));
+    DecimalSplit split = SplitDecimalExponent(AbsoluteValue(value));
     FormatExponentForm(builder, split.scaled, split.exponent, negative, width);
   } else {
-    Extended magnitude = __builtin_fabsl(value);
+    Extended magnitude = AbsoluteValue(value);
     // Below 10 the value is used as it is; no scaling.
     DecimalSplit split{magnitude, 0};
-    if (magnitude >= 10.0L) split = SplitDecimalExponent(magnitude);
+    if (magnitude >= 10.0) split = SplitDecimalExponent(magnitude);
     if (split.exponent > kMaxFixedExponent) {
       FormatExponentForm(builder, split.scaled, split.exponent, negative, width);
     } else {

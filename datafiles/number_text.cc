@@ -1,5 +1,7 @@
 #include "datafiles/number_text.h"
 
+#include <cmath>
+
 #include "datafiles/powers_of_ten.h"
 
 namespace {
@@ -68,7 +70,7 @@ constexpr int kExactDigits = 19;
 struct Significand {
   uint64_t exact = 0;
   int digitsTaken = 0;
-  Extended rounded = 0.0L;  // valid once digitsTaken exceeds kExactDigits
+  Extended rounded = 0.0;  // valid once digitsTaken exceeds kExactDigits
 };
 
 int AccumulateDigits(const char* text, int length, int i, Significand& significand) {
@@ -79,7 +81,7 @@ int AccumulateDigits(const char* text, int length, int i, Significand& significa
     } else {
       if (significand.digitsTaken == kExactDigits)
         significand.rounded = static_cast<Extended>(significand.exact);
-      significand.rounded = significand.rounded * 10.0L;
+      significand.rounded = significand.rounded * 10.0;
       significand.rounded = significand.rounded + static_cast<Extended>(digit);
     }
     ++significand.digitsTaken;
@@ -131,7 +133,7 @@ bool IntegerFromText(const char* text, int length, int32_t& value) {
 }
 
 bool RealFromText(const char* text, int length, Extended& value) {
-  value = 0.0L;
+  value = 0.0;
   int i = SkipSpaces(text, length, 0);
   bool negative = TakeSign(text, length, i);
   if (i == length) return false;
@@ -156,8 +158,8 @@ bool RealFromText(const char* text, int length, Extended& value) {
 
 Extended ScaleByPowerOfTen(Extended value, int32_t power) {
   if (power == 0) return value;
-  if (power >= kScaleLimit) return __builtin_infl();
-  if (power <= -kScaleLimit) return 0.0L;
+  if (power >= kScaleLimit) return HUGE_VAL;
+  if (power <= -kScaleLimit) return 0.0;
   uint32_t magnitude = static_cast<uint32_t>(power > 0 ? power : -power);
   uint32_t units = magnitude % 32;
   uint32_t thirtyTwos = (magnitude / 32) % 16;

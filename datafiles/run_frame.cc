@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "datafiles/extended.h"
+
 int32_t exitStatus = 0;
 uint32_t errorLocation = 0;
 bool ReportToConsole = false;
@@ -195,12 +197,16 @@ void ReportOnStandardError() {
 
 }  // namespace
 
+// The software backend has no unit to set up: it always computes with a
+// 64-bit significand, rounding to nearest, and never traps.
 void InitFloatingPoint() {
+#if !POINTLISTS_SOFTWARE_EXTENDED
   // Precision and rounding from the control word; all six exception masks
   // set, since faults are found from the values.
   constexpr uint16_t kAllExceptionsMasked = 0x3F;
   uint16_t word = static_cast<uint16_t>((kFloatControlWord & ~0x3F) | kAllExceptionsMasked);
   asm volatile("fninit\n\tfldcw %0" : : "m"(word));
+#endif
 }
 
 void StartRun() {

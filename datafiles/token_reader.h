@@ -49,7 +49,7 @@ template <typename Source>
 Extended ReadRealTokenFrom(Source& source) {
   char text[kRealTokenLength];
   int length = CollectToken(source, text, kRealTokenLength);
-  Extended value = 0.0L;
+  Extended value = 0.0;
   if (length > 0 && !RealFromText(text, length, value)) pendingIoError = kInvalidNumber;
   return value;
 }

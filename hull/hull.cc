@@ -41,7 +41,7 @@ int32_t CountRightOf(GiftWrap& wrap, int32_t candidate) {
     Extended side = SideValue(p, cx, cy, ix, iy, j);
     if (IsNotANumber(side)) [[unlikely]]
       CheckValid(side);
-    if (side < 0.0L) ++count;
+    if (side < 0.0) ++count;
   }
   return count;
 }

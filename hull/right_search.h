@@ -69,8 +69,8 @@ inline bool IsRightOf(const PointList& p, Extended ix, Extended iy, Extended edg
 // point on the right, no point in the box is.
 inline bool BoxMayReachRight(Extended ix, Extended iy, Extended edgeX, Extended edgeY,
                              const PointBox& box) {
-  const double cornerY = edgeX >= 0.0L ? box.minY : box.maxY;
-  const double cornerX = edgeY >= 0.0L ? box.maxX : box.minX;
+  const double cornerY = edgeX >= 0.0 ? box.minY : box.maxY;
+  const double cornerX = edgeY >= 0.0 ? box.maxX : box.minX;
   return edgeX * (cornerY - iy) < (cornerX - ix) * edgeY;
 }
 
@@ -99,9 +99,9 @@ inline int32_t AnyRightOf(const PointList& p, int32_t current, SearchAids& aids,
 
 // Far beyond the rounding of any side value and of the test below, which
 // are each within a few units of 2^-64 of the magnitudes involved.
-constexpr Extended kRunMargin = 0x1p-50L;
+constexpr Extended kRunMargin = 0x1p-50;
 
-inline Extended Magnitude(Extended value) { return __builtin_fabsl(value); }
+inline Extended Magnitude(Extended value) { return AbsoluteValue(value); }
 
 // Whether no candidate of a run can be accepted while the current point c
 // stays current: a run wholly on the hull has none, and otherwise the
@@ -123,8 +123,8 @@ inline bool RunHoldsNoAcceptance(const PointList& p, int32_t current, const Sear
   const PointBox& box = aids.runBox[run];
   const Extended cx = p.x[current], cy = p.y[current];
   const Extended towardsGuessX = p.x[g] - cx, towardsGuessY = p.y[g] - cy;
-  const Extended cornerX = (towardsGuessY >= 0.0L ? box.maxX : box.minX) - cx;
-  const Extended cornerY = (towardsGuessX >= 0.0L ? box.minY : box.maxY) - cy;
+  const Extended cornerX = (towardsGuessY >= 0.0 ? box.maxX : box.minX) - cx;
+  const Extended cornerY = (towardsGuessX >= 0.0 ? box.minY : box.maxY) - cy;
   const Extended greatest = cornerX * towardsGuessY - cornerY * towardsGuessX;
   const Extended reachX = Magnitude(box.minX - cx) + Magnitude(box.maxX - cx);
   const Extended reachY = Magnitude(box.minY - cy) + Magnitude(box.maxY - cy);

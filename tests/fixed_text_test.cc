@@ -125,25 +125,25 @@ TEST(FormatFixed, WidthIsCappedAt255) {
 TEST(FormatFixed, TheLowestWidthsAddNothing) {
   EXPECT_EQ(Text(1.5, INT32_MIN, -1), " 1.5E+0000");
   EXPECT_EQ(Text(1.5, INT32_MIN, 1), "1.5");
-  EXPECT_EQ(Text(-__builtin_infl(), INT32_MIN, INT32_MIN), "-Inf");
+  EXPECT_EQ(Text(-HUGE_VAL, INT32_MIN, INT32_MIN), "-Inf");
 }
 
 TEST(SplitDecimalExponent, WorkedTraceAndItsLimits) {
-  DecimalSplit split = SplitDecimalExponent(0x1.e240c9fbe76c9p+16L);
+  DecimalSplit split = SplitDecimalExponent(0x1.e240c9fbe76c9p+16);
   EXPECT_EQ(split.exponent, 4);
-  EXPECT_GE(split.scaled, 10.0L);
-  EXPECT_LT(split.scaled, 16.0L);
-  EXPECT_EQ(SplitDecimalExponent(12.0L).exponent, 0);  // 10 up to 16 unchanged
-  EXPECT_EQ(SplitDecimalExponent(0x1.fffffffffffffp+119L).exponent, 35);
-  EXPECT_EQ(SplitDecimalExponent(0x1p120L).exponent, 36);
-  EXPECT_EQ(SplitDecimalExponent(0.5L).exponent, -1);
+  EXPECT_GE(split.scaled, 10.0);
+  EXPECT_LT(split.scaled, 16.0);
+  EXPECT_EQ(SplitDecimalExponent(12.0).exponent, 0);  // 10 up to 16 unchanged
+  EXPECT_EQ(SplitDecimalExponent(0x1.fffffffffffffp+119).exponent, 35);
+  EXPECT_EQ(SplitDecimalExponent(0x1p120).exponent, 36);
+  EXPECT_EQ(SplitDecimalExponent(0.5).exponent, -1);
 }
 
 TEST(MakeDigitRow, WorkedTrace) {
-  DecimalSplit split = SplitDecimalExponent(0x1.e240c9fbe76c9p+16L);  // 123456.789
+  DecimalSplit split = SplitDecimalExponent(0x1.e240c9fbe76c9p+16);  // 123456.789
   DigitRow row = MakeDigitRow(split.scaled, 7);
   EXPECT_EQ(std::string(row.digit, 19), "1234567990000000043");
-  DigitRow carried = MakeDigitRow(0x1.3ff7ced916873p+3L, 3);  // 9.999
+  DigitRow carried = MakeDigitRow(0x1.3ff7ced916873p+3, 3);  // 9.999
   EXPECT_EQ(carried.digit[0], '1');
   EXPECT_EQ(std::string(carried.digit + 1, 3), "000");
 }
@@ -153,7 +153,7 @@ TEST(WriteFixed, MakesGoodAWidthBeyond255) {
   Sandbox sandbox;
   TextStream stream{};
   CreateOutput(stream, sandbox.Path("out").c_str());
-  WriteFixed(stream, 1.0L, 300, 2);
+  WriteFixed(stream, 1.0, 300, 2);
   CloseStream(stream);
   EXPECT_EQ(sandbox.Read("out"), std::string(296, ' ') + "1.00");
   EXPECT_EQ(pendingIoError, 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "datafiles/token_reader.h"
@@ -72,10 +73,10 @@ class RealFromTextTest : public testing::TestWithParam<RealCase> {};
 
 TEST_P(RealFromTextTest, ConvertsOrRejects) {
   const RealCase& c = GetParam();
-  Extended value = 99.0L;
+  Extended value = 99.0;
   EXPECT_EQ(RealFromText(c.text, static_cast<int>(strlen(c.text)), value), c.accepted) << c.text;
   if (c.accepted) {
-    EXPECT_EQ(BitsOf(static_cast<double>(value)), BitsOf(c.value)) << c.text;
+    EXPECT_EQ(BitsOf(RoundToDouble(value)), BitsOf(c.value)) << c.text;
   }
 }
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 double Stored(const char* text) {
   Extended value;
   EXPECT_TRUE(RealFromText(text, static_cast<int>(strlen(text)), value)) << text;
-  return static_cast<double>(value);
+  return RoundToDouble(value);
 }
 
 TEST(RealFromText, MayMissTheNearestDoubleByOne) {
@@ -120,34 +121,36 @@ TEST(RealFromText, GivesTheNearestDoubleForCommonValues) {
 // The significand as the reading defines it: one rounded extended step
 // per digit, integer and fraction digits alike.
 Extended OneStepPerDigit(const std::string& digits, int32_t power) {
-  Extended value = 0.0L;
+  Extended value = 0.0;
   for (char c : digits) {
-    value = value * 10.0L;
+    value = value * 10.0;
     value = value + static_cast<Extended>(c - '0');
   }
   return ScaleByPowerOfTen(value, power);
 }
 
 TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
-  srand(11);
+  std::mt19937 random(11);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   for (int round = 0; round < 20000; ++round) {
-    int count = 1 + rand() % 63;
+    int count = 1 + below(63);
     std::string digits;
-    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + rand() % 10);
-    if (rand() % 4 == 0) digits.replace(0, std::min(count, rand() % 8), rand() % 8, '0');
+    for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + below(10));
+    if (below(4) == 0) digits.replace(0, std::min(count, below(8)), below(8), '0');
     if (digits.size() > 62) digits.resize(62);
     if (digits.empty()) digits.push_back('0');  // not = "0": a false -Wrestrict from g++ 12 -O3
-    int point = rand() % (static_cast<int>(digits.size()) + 1);
+    int point = below(static_cast<int>(digits.size()) + 1);
     std::string text = digits.substr(0, point) + "." + digits.substr(point);
     int fractionDigits = static_cast<int>(digits.size()) - point;
-    if (point == 0 && rand() % 2) {  // no point at all
+    if (point == 0 && below(2) != 0) {  // no point at all
       text = digits;
       fractionDigits = 0;
     }
     Extended value;
     ASSERT_TRUE(RealFromText(text.data(), static_cast<int>(text.size()), value)) << text;
     Extended expected = OneStepPerDigit(digits, -fractionDigits);
-    ASSERT_EQ(memcmp(&value, &expected, 10), 0) << text;
+    ASSERT_EQ(SignAndExponentBits(value), SignAndExponentBits(expected)) << text;
+    ASSERT_EQ(SignificandBits(value), SignificandBits(expected)) << text;
   }
 }
 
@@ -163,15 +166,16 @@ TEST(RealFromTextDeathTest, ScalingBeyondTheExtendedRangeStopsWith205) {
   Extended value;
   EXPECT_EXIT(RealFromText("1e5000", 6, value), testing::ExitedWithCode(205), "");
   EXPECT_EXIT(RealFromText("1e4933", 6, value), testing::ExitedWithCode(205), "");
-  EXPECT_EXIT(ScaleByPowerOfTen(3.0L, 5119), testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(ScaleByPowerOfTen(3.0, 5119), testing::ExitedWithCode(205), "");
 }
 
 TEST(ScaleByPowerOfTen, Limits) {
-  EXPECT_EQ(ScaleByPowerOfTen(7.0L, 0), 7.0L);
-  EXPECT_EQ(ScaleByPowerOfTen(3.0L, 5120), __builtin_infl());
-  EXPECT_EQ(ScaleByPowerOfTen(0.0L, 5120), __builtin_infl());
-  EXPECT_EQ(ScaleByPowerOfTen(3.0L, -5120), 0.0L);
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 27), 1e27L);  // exact
+  EXPECT_EQ(ScaleByPowerOfTen(7.0, 0), 7.0);
+  EXPECT_EQ(ScaleByPowerOfTen(3.0, 5120), HUGE_VAL);
+  EXPECT_EQ(ScaleByPowerOfTen(0.0, 5120), HUGE_VAL);
+  EXPECT_EQ(ScaleByPowerOfTen(3.0, -5120), 0.0);
+  // 10^27 = 2^27 * 5^27 with 5^27 below 2^64: exact, as is this product.
+  EXPECT_EQ(ScaleByPowerOfTen(1.0, 27), Extended(1e13) * 1e14);
 }
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
@@ -199,9 +203,9 @@ TEST_F(TokenTest, IntegerTokenStopsAt32Bytes) {
 
 TEST_F(TokenTest, RealTokenStopsAt64Bytes) {
   TokenReader reader(Repeat('0', 63) + "1234567 9");
-  EXPECT_EQ(ReadRealTokenFrom(reader.source), 1.0L);
-  EXPECT_EQ(ReadRealTokenFrom(reader.source), 234567.0L);
-  EXPECT_EQ(ReadRealTokenFrom(reader.source), 9.0L);
+  EXPECT_EQ(ReadRealTokenFrom(reader.source), 1.0);
+  EXPECT_EQ(ReadRealTokenFrom(reader.source), 234567.0);
+  EXPECT_EQ(ReadRealTokenFrom(reader.source), 9.0);
   EXPECT_EQ(pendingIoError, 0);
 }
 
@@ -226,7 +230,7 @@ TEST_F(TokenTest, HighBytesAndPunctuationBelongToTheToken) {
 TEST_F(TokenTest, EndOfInputReadsAsZeroWithoutError) {
   TokenReader reader("  \n\n ");
   EXPECT_EQ(ReadIntegerTokenFrom(reader.source), 0);
-  EXPECT_EQ(BitsOf(static_cast<double>(ReadRealTokenFrom(reader.source))), BitsOf(0.0));
+  EXPECT_EQ(BitsOf(RoundToDouble(ReadRealTokenFrom(reader.source))), BitsOf(0.0));
   EXPECT_EQ(pendingIoError, 0);
 }
 

@@ -108,37 +108,51 @@ TEST(RunFrameDeathTest, PlatformFaultsBecomeErrorStops) {
 
 TEST(StartRun, LoadsExtendedPrecisionWithAllTrapsMasked) {
   StartRun();
+#if !POINTLISTS_SOFTWARE_EXTENDED
   uint16_t word;
   asm volatile("fnstcw %0" : "=m"(word));
   EXPECT_EQ(word & 0x0F00, kFloatControlWord & 0x0F00);  // precision, rounding
   EXPECT_EQ(word & 0x3F, 0x3F);
-  Extended third = 1.0L / 3.0L;
-  EXPECT_NE(static_cast<double>(third), third);  // more bits than a double
+#endif
+  Extended third = Extended(1.0) / 3.0;
+  EXPECT_NE(RoundToDouble(third), third);  // more bits than a double
   signal(SIGINT, SIG_DFL);
   signal(SIGSEGV, SIG_DFL);
 }
 
 // DBL_MAX + half an ulp is a tie; DBL_MAX's significand is odd, so it
 // rounds to infinity.
-const Extended kHalfUlpBeyondMax = static_cast<Extended>(DBL_MAX) + 0x1p970L;
+const Extended kHalfUlpBeyondMax = static_cast<Extended>(DBL_MAX) + 0x1p970;
+
+// The extended value next below a positive one whose significand is not
+// a power of two.
+Extended NextBelow(Extended value) {
+  return ExtendedFromFields(SignAndExponentBits(value), SignificandBits(value) - 1);
+}
+
+// Beyond the double range either way; each product is exact to 64 bits
+// or nearly so, far from any double.
+const Extended kAbout1e400 = Extended(1e200) * 1e200;
+const Extended kAbout1em400 = Extended(1e-200) * 1e-200;
+const Extended kLargestExtended = ExtendedFromFields(kExponentFieldAllOnes - 1, ~uint64_t{0});
+const Extended kInfinity = HUGE_VAL;
 
 TEST(StoreDouble, JustBelowTheTieRoundsToTheLargestDouble) {
-  EXPECT_EQ(StoreDouble(std::nextafter(kHalfUlpBeyondMax, 0.0L)), DBL_MAX);
-  EXPECT_EQ(StoreDouble(-std::nextafter(kHalfUlpBeyondMax, 0.0L)), -DBL_MAX);
-  EXPECT_EQ(StoreDouble(1e-400L), 0.0);
-  EXPECT_TRUE(std::isinf(StoreDouble(-__builtin_infl())));
+  EXPECT_EQ(StoreDouble(NextBelow(kHalfUlpBeyondMax)), DBL_MAX);
+  EXPECT_EQ(StoreDouble(-NextBelow(kHalfUlpBeyondMax)), -DBL_MAX);
+  EXPECT_EQ(StoreDouble(kAbout1em400), 0.0);
+  EXPECT_TRUE(std::isinf(StoreDouble(-kInfinity)));
 }
 
 TEST(StoreDoubleDeathTest, BeyondTheRangeStopsWith205AndNaNWith207) {
   EXPECT_EXIT(StoreDouble(kHalfUlpBeyondMax), testing::ExitedWithCode(205), "");
-  EXPECT_EXIT(StoreDouble(-1e400L), testing::ExitedWithCode(205), "");
-  Extended infinity = __builtin_infl();
-  EXPECT_EXIT(StoreDouble(infinity - infinity), testing::ExitedWithCode(207), "");
+  EXPECT_EXIT(StoreDouble(-kAbout1e400), testing::ExitedWithCode(205), "");
+  EXPECT_EXIT(StoreDouble(kInfinity - kInfinity), testing::ExitedWithCode(207), "");
 }
 
 TEST(CheckedProductDeathTest, OnlyAnOverflowFromFiniteOperandsStops) {
-  EXPECT_EQ(CheckedProduct(__builtin_infl(), 2.0L), __builtin_infl());
-  EXPECT_EXIT(CheckedProduct(LDBL_MAX, 2.0L), testing::ExitedWithCode(205), "");
+  EXPECT_EQ(CheckedProduct(kInfinity, 2.0), kInfinity);
+  EXPECT_EXIT(CheckedProduct(kLargestExtended, 2.0), testing::ExitedWithCode(205), "");
 }
 
 }  // namespace

@@ -47,11 +47,15 @@ bool IsExponentForm(std::string_view text, int32_t width) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();
-  Extended value = 0.0L;
   int32_t width = 0, decimals = 0;
   uint8_t bytes[18] = {};
   memcpy(bytes, data, std::min(size, sizeof bytes));
-  memcpy(&value, bytes, 10);
+  // The 80-bit pattern as the x87 unit stores it: the significand, then
+  // sign and exponent, each little-endian.
+  uint64_t significand = 0;
+  for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes[i];
+  uint16_t signAndExponent = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
+  Extended value = ExtendedFromFields(signAndExponent, significand);
   memcpy(&width, bytes + 10, 4);
   memcpy(&decimals, bytes + 14, 4);
   // Most of the interesting widths and decimals are small.

@@ -1,0 +1,522 @@
+// The x87 80-bit format computed with integers, bit for bit as the unit
+// computes with a 64-bit significand, rounding to nearest and every
+// exception masked: the backend on machines without the format, and on
+// x86-64 a type of its own beside long double so that the two can be
+// compared.
+//
+// Where the unit decides something of its own, this follows it:
+// - denormals (exponent field 0) are operands of value significand *
+//   2^-16445, the pseudo-denormals (integer bit set) included; results are
+//   always canonical, so a pseudo-denormal comes out with exponent field 1;
+// - unnormals, pseudo-infinities and pseudo-NaNs (a clear integer bit
+//   under a non-zero exponent) are no operands: any arithmetic on them
+//   gives the default NaN, and they compare unordered;
+// - an invalid operation without a NaN operand gives the default NaN,
+//   negative with only the integer and quiet bits set;
+// - a NaN operand is returned quietened; of two, a quiet one wins over a
+//   signalling one, else the one with the larger significand, else the
+//   positive one, whichever operand it is;
+// - tiny results are rounded once, at the denormal's own last place.
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+
+#include "datafiles/extended_format.h"
+
+#if !defined(__SIZEOF_INT128__)
+#error "the software extended arithmetic needs a 128-bit integer type"
+#endif
+
+class SoftExtended {
+ public:
+  constexpr SoftExtended() = default;
+  // Exact: every double and every 64-bit integer is an extended value.
+  constexpr SoftExtended(double value) { *this = FromDouble(value); }
+  template <std::integral Integer>
+  constexpr SoftExtended(Integer value) {
+    uint64_t magnitude = static_cast<uint64_t>(value);
+    bool negative = false;
+    if constexpr (std::is_signed_v<Integer>) negative = value < 0;
+    if (negative) magnitude = 0 - magnitude;
+    *this = FromUnsigned(negative, magnitude);
+  }
+
+  // Any encoding, the odd ones included.
+  static constexpr SoftExtended FromFields(uint16_t signAndExponent, uint64_t significand) {
+    SoftExtended value;
+    value.significand_ = significand;
+    value.signAndExponent_ = signAndExponent;
+    return value;
+  }
+  // significand * 2^exponent, positive, for a significand with its integer
+  // bit set and a result in the normal range.
+  static constexpr SoftExtended FromSignificand(uint64_t significand, int exponent) {
+    return FromFields(static_cast<uint16_t>(exponent + kFractionBits + kExponentBias), significand);
+  }
+
+  // As static_cast<double> of a long double rounds: see RoundToDouble.
+  explicit operator double() const;
+
+  constexpr uint16_t SignAndExponent() const { return signAndExponent_; }
+  constexpr uint64_t Significand() const { return significand_; }
+
+ private:
+  static constexpr SoftExtended FromUnsigned(bool negative, uint64_t magnitude);
+  static constexpr SoftExtended FromDouble(double value);
+
+  uint64_t significand_ = 0;
+  uint16_t signAndExponent_ = 0;
+};
+
+namespace soft_extended {
+
+using Wide = unsigned __int128;
+
+// Of the 64 bits below a kept significand: exactly half its last place.
+constexpr uint64_t kHalf = uint64_t{1} << 63;
+constexpr uint64_t kDefaultNaNSignificand = kIntegerBit | kQuietBit;
+constexpr int kDoubleBias = 1023;
+constexpr int kDoubleFractionBits = 52;
+constexpr int kDoubleExponentAllOnes = 0x7FF;
+constexpr uint64_t kDoubleFractionMask = (uint64_t{1} << kDoubleFractionBits) - 1;
+// Extended significand bits below a double's last place.
+constexpr int kDroppedForDouble = kFractionBits - kDoubleFractionBits;
+
+// A finite non-zero value: significand * 2^(exponent - bias - 63), the
+// significand's top bit set; below the normal range the exponent is below 1.
+struct Unpacked {
+  bool negative;
+  int32_t exponent;
+  uint64_t significand;
+};
+
+constexpr uint16_t SignOf(bool negative) { return negative ? kSignField : 0; }
+
+constexpr SoftExtended Pack(bool negative, int32_t field, uint64_t significand) {
+  return SoftExtended::FromFields(static_cast<uint16_t>(SignOf(negative) | field), significand);
+}
+
+constexpr SoftExtended Zero(bool negative) { return Pack(negative, 0, 0); }
+constexpr SoftExtended Infinity(bool negative) {
+  return Pack(negative, kExponentFieldAllOnes, kIntegerBit);
+}
+constexpr SoftExtended DefaultNaN() {
+  return Pack(true, kExponentFieldAllOnes, kDefaultNaNSignificand);
+}
+
+constexpr int Field(SoftExtended v) { return v.SignAndExponent() & kExponentFieldAllOnes; }
+constexpr bool Negative(SoftExtended v) { return (v.SignAndExponent() & kSignField) != 0; }
+
+// Exponent field 1 to 7FFE with the integer bit set: the common operand.
+constexpr bool IsNormal(SoftExtended v) {
+  return static_cast<unsigned>(Field(v) - 1) < kExponentFieldAllOnes - 1u &&
+         (v.Significand() & kIntegerBit) != 0;
+}
+
+enum class Kind { kZero, kFinite, kInfinity, kNaN, kUnsupported };
+
+constexpr Kind KindOf(SoftExtended v) {
+  const int field = Field(v);
+  const uint64_t significand = v.Significand();
+  if (field == 0) return significand == 0 ? Kind::kZero : Kind::kFinite;
+  if ((significand & kIntegerBit) == 0) return Kind::kUnsupported;
+  if (field == kExponentFieldAllOnes)
+    return significand == kIntegerBit ? Kind::kInfinity : Kind::kNaN;
+  return Kind::kFinite;
+}
+
+constexpr Unpacked UnpackNormal(SoftExtended v) { return {Negative(v), Field(v), v.Significand()}; }
+
+// For a finite non-zero value of any encoding.
+constexpr Unpacked Unpack(SoftExtended v) {
+  const int field = Field(v);
+  const uint64_t significand = v.Significand();
+  if (field != 0) return {Negative(v), field, significand};
+  const int shift = std::countl_zero(significand);
+  return {Negative(v), 1 - shift, significand << shift};
+}
+
+constexpr int LeadingZeros(Wide value) {
+  const uint64_t high = static_cast<uint64_t>(value >> 64);
+  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(value));
+}
+
+// Shifted right by 1 to 127 places, a lost bit kept in the lowest one.
+constexpr Wide ShiftRightSticky(Wide value, int shift) {
+  const Wide lost = value & ((Wide{1} << shift) - 1);
+  return (value >> shift) | (lost != 0 ? 1 : 0);
+}
+
+constexpr bool RoundsUp(uint64_t kept, uint64_t below) {
+  return below > kHalf || (below == kHalf && (kept & 1) != 0);
+}
+
+// Below the normal range: the exact value shifted onto the denormals'
+// grid and rounded there once; a carry into the integer bit makes it the
+// least normal value.
+[[gnu::noinline]] inline SoftExtended RoundTiny(bool negative, int32_t exponent, uint64_t high,
+                                                uint64_t below) {
+  const int shift = 1 - exponent;
+  Wide value = (Wide{high} << 64) | below;
+  value = shift >= 128 ? Wide{1} : ShiftRightSticky(value, shift);
+  uint64_t kept = static_cast<uint64_t>(value >> 64);
+  if (RoundsUp(kept, static_cast<uint64_t>(value))) ++kept;
+  return Pack(negative, (kept & kIntegerBit) != 0 ? 1 : 0, kept);
+}
+
+// (high + below / 2^64) * 2^(exponent - bias - 63), high's top bit set,
+// rounded to nearest, ties to even.
+inline SoftExtended RoundAndPack(bool negative, int32_t exponent, uint64_t high, uint64_t below) {
+  if (exponent < 1) [[unlikely]]
+    return RoundTiny(negative, exponent, high, below);
+  if (RoundsUp(high, below) && ++high == 0) {
+    high = kIntegerBit;
+    ++exponent;
+  }
+  if (exponent >= kExponentFieldAllOnes) [[unlikely]]
+    return Infinity(negative);
+  return Pack(negative, exponent, high);
+}
+
+// A 128-bit significand with its top bit at bit 127.
+inline SoftExtended RoundAndPackWide(bool negative, int32_t exponent, Wide significand) {
+  return RoundAndPack(negative, exponent, static_cast<uint64_t>(significand >> 64),
+                      static_cast<uint64_t>(significand));
+}
+
+// The larger magnitude is placed at bit 126, so that a carry still fits
+// and, after cancellation, at least 61 bits lie below the kept ones: a
+// lost bit of the smaller operand kept in the lowest bit then decides
+// every rounding as the exact difference would. An exact zero is +0.
+inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
+  if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
+    const Unpacked larger = b;
+    b = a;
+    a = larger;
+  }
+  const int distance = a.exponent - b.exponent;
+  const Wide larger = Wide{a.significand} << 63;
+  Wide smaller = Wide{b.significand} << 63;
+  if (distance >= 127) {
+    smaller = 1;
+  } else if (distance > 0) {
+    smaller = ShiftRightSticky(smaller, distance);
+  }
+  const Wide sum = a.negative == b.negative ? larger + smaller : larger - smaller;
+  if (sum == 0) return Zero(false);
+  const int shift = LeadingZeros(sum);
+  return RoundAndPackWide(a.negative, a.exponent + 1 - shift, sum << shift);
+}
+
+inline SoftExtended MultiplyUnpacked(Unpacked a, Unpacked b) {
+  Wide product = Wide{a.significand} * b.significand;
+  int32_t exponent = a.exponent + b.exponent - kExponentBias + 1;
+  if ((product >> 127) == 0) {
+    product <<= 1;
+    --exponent;
+  }
+  return RoundAndPackWide(a.negative != b.negative, exponent, product);
+}
+
+// One 128-by-64-bit division gives the 64 kept bits; the remainder says
+// whether the rest is zero, below, at or above half a last place, which
+// is all any rounding (the denormals' too) needs of it.
+inline SoftExtended DivideUnpacked(Unpacked a, Unpacked b) {
+  const bool quotientBelowOne = a.significand < b.significand;
+  const Wide numerator = Wide{a.significand} << (quotientBelowOne ? 64 : 63);
+  const uint64_t quotient = static_cast<uint64_t>(numerator / b.significand);
+  const uint64_t remainder = static_cast<uint64_t>(numerator - Wide{quotient} * b.significand);
+  uint64_t below = 0;
+  if (remainder != 0) {
+    const uint64_t rest = b.significand - remainder;
+    below = remainder < rest ? 1 : remainder == rest ? kHalf : kHalf | 1;
+  }
+  const int32_t exponent = a.exponent - b.exponent + kExponentBias - (quotientBelowOne ? 1 : 0);
+  return RoundAndPack(a.negative != b.negative, exponent, quotient, below);
+}
+
+constexpr SoftExtended Quietened(SoftExtended nan) {
+  return SoftExtended::FromFields(nan.SignAndExponent(), nan.Significand() | kQuietBit);
+}
+
+// The result of an operation with a NaN or a non-operand among its operands.
+[[gnu::noinline]] inline SoftExtended NaNResult(SoftExtended a, SoftExtended b) {
+  const Kind kindA = KindOf(a), kindB = KindOf(b);
+  if (kindA == Kind::kUnsupported || kindB == Kind::kUnsupported) return DefaultNaN();
+  if (kindA != Kind::kNaN) return Quietened(b);
+  if (kindB != Kind::kNaN) return Quietened(a);
+  const bool quietA = (a.Significand() & kQuietBit) != 0,
+             quietB = (b.Significand() & kQuietBit) != 0;
+  if (quietA != quietB) return quietA ? a : b;
+  if (a.Significand() != b.Significand())
+    return Quietened(a.Significand() > b.Significand() ? a : b);
+  return Quietened(Negative(a) ? b : a);
+}
+
+// A finite non-zero value in the encoding results have: a zero adds
+// nothing to it, but a pseudo-denormal becomes normal.
+inline SoftExtended Canonical(SoftExtended v) {
+  const Unpacked u = Unpack(v);
+  return RoundAndPack(u.negative, u.exponent, u.significand, 0);
+}
+
+constexpr bool HasNaNOperand(Kind a, Kind b) { return a >= Kind::kNaN || b >= Kind::kNaN; }
+
+[[gnu::noinline]] inline SoftExtended AddSpecial(SoftExtended a, SoftExtended b) {
+  const Kind kindA = KindOf(a), kindB = KindOf(b);
+  if (HasNaNOperand(kindA, kindB)) return NaNResult(a, b);
+  if (kindA == Kind::kInfinity) {
+    if (kindB == Kind::kInfinity && Negative(a) != Negative(b)) return DefaultNaN();
+    return a;
+  }
+  if (kindB == Kind::kInfinity) return b;
+  if (kindA == Kind::kZero && kindB == Kind::kZero) return Zero(Negative(a) && Negative(b));
+  if (kindA == Kind::kZero) return Canonical(b);
+  if (kindB == Kind::kZero) return Canonical(a);
+  return AddUnpacked(Unpack(a), Unpack(b));
+}
+
+constexpr SoftExtended Negated(SoftExtended v) {
+  return SoftExtended::FromFields(static_cast<uint16_t>(v.SignAndExponent() ^ kSignField),
+                                  v.Significand());
+}
+
+// A NaN operand keeps its sign: only numbers are negated.
+[[gnu::noinline]] inline SoftExtended SubtractSpecial(SoftExtended a, SoftExtended b) {
+  if (HasNaNOperand(KindOf(a), KindOf(b))) return NaNResult(a, b);
+  return AddSpecial(a, Negated(b));
+}
+
+[[gnu::noinline]] inline SoftExtended MultiplySpecial(SoftExtended a, SoftExtended b) {
+  const Kind kindA = KindOf(a), kindB = KindOf(b);
+  if (HasNaNOperand(kindA, kindB)) return NaNResult(a, b);
+  const bool negative = Negative(a) != Negative(b);
+  if (kindA == Kind::kInfinity || kindB == Kind::kInfinity) {
+    if (kindA == Kind::kZero || kindB == Kind::kZero) return DefaultNaN();
+    return Infinity(negative);
+  }
+  if (kindA == Kind::kZero || kindB == Kind::kZero) return Zero(negative);
+  return MultiplyUnpacked(Unpack(a), Unpack(b));
+}
+
+[[gnu::noinline]] inline SoftExtended DivideSpecial(SoftExtended a, SoftExtended b) {
+  const Kind kindA = KindOf(a), kindB = KindOf(b);
+  if (HasNaNOperand(kindA, kindB)) return NaNResult(a, b);
+  const bool negative = Negative(a) != Negative(b);
+  if (kindA == Kind::kInfinity) return kindB == Kind::kInfinity ? DefaultNaN() : Infinity(negative);
+  if (kindB == Kind::kInfinity) return Zero(negative);
+  if (kindB == Kind::kZero) return kindA == Kind::kZero ? DefaultNaN() : Infinity(negative);
+  if (kindA == Kind::kZero) return Zero(negative);
+  return DivideUnpacked(Unpack(a), Unpack(b));
+}
+
+// Orders magnitudes of numbers: a denormal's exponent counts as 1, so a
+// pseudo-denormal meets the normal value of the same significand.
+constexpr Wide MagnitudeKey(SoftExtended v) {
+  const int field = Field(v);
+  return (Wide(field != 0 ? field : 1) << 64) | v.Significand();
+}
+
+constexpr bool IsUnordered(SoftExtended v) {
+  const Kind kind = KindOf(v);
+  return kind == Kind::kNaN || kind == Kind::kUnsupported;
+}
+
+constexpr bool IsZero(SoftExtended v) { return Field(v) == 0 && v.Significand() == 0; }
+
+// For ordered operands.
+constexpr bool OrderedLess(SoftExtended a, SoftExtended b) {
+  if (IsZero(a) && IsZero(b)) return false;
+  if (Negative(a) != Negative(b)) return Negative(a);
+  return Negative(a) ? MagnitudeKey(b) < MagnitudeKey(a) : MagnitudeKey(a) < MagnitudeKey(b);
+}
+
+constexpr bool OrderedEqual(SoftExtended a, SoftExtended b) {
+  if (IsZero(a) && IsZero(b)) return true;
+  return Negative(a) == Negative(b) && MagnitudeKey(a) == MagnitudeKey(b);
+}
+
+// A finite value rounded to double's 53 bits and range.
+inline double RoundUnpackedToDouble(Unpacked v) {
+  const uint64_t sign = v.negative ? uint64_t{1} << 63 : 0;
+  const int32_t exponent = v.exponent - kExponentBias + kDoubleBias;
+  // Below the normal range the last place is that of the least denormal.
+  const int dropped = kDroppedForDouble + (exponent < 1 ? 1 - exponent : 0);
+  if (dropped > 64) return std::bit_cast<double>(sign);
+  uint64_t kept = dropped == 64 ? 0 : v.significand >> dropped;
+  const uint64_t below = dropped == 64 ? v.significand : v.significand << (64 - dropped);
+  if (RoundsUp(kept, below)) ++kept;
+  if (exponent < 1) return std::bit_cast<double>(sign | kept);  // a carry makes it normal
+  uint64_t field = static_cast<uint64_t>(exponent);
+  if (kept >> (kDoubleFractionBits + 1) != 0) {
+    kept >>= 1;
+    ++field;
+  }
+  if (field >= kDoubleExponentAllOnes) field = kDoubleExponentAllOnes, kept = 0;
+  return std::bit_cast<double>(sign | field << kDoubleFractionBits | (kept & kDoubleFractionMask));
+}
+
+[[gnu::noinline]] inline double RoundSpecialToDouble(SoftExtended v) {
+  const uint64_t sign = Negative(v) ? uint64_t{1} << 63 : 0;
+  const uint64_t allOnes = uint64_t{kDoubleExponentAllOnes} << kDoubleFractionBits;
+  switch (KindOf(v)) {
+    case Kind::kZero: return std::bit_cast<double>(sign);
+    case Kind::kInfinity: return std::bit_cast<double>(sign | allOnes);
+    case Kind::kNaN:
+      return std::bit_cast<double>(
+          sign | allOnes | (((v.Significand() | kQuietBit) & ~kIntegerBit) >> kDroppedForDouble));
+    case Kind::kUnsupported: return RoundSpecialToDouble(DefaultNaN());
+    case Kind::kFinite: break;
+  }
+  return RoundUnpackedToDouble(Unpack(v));
+}
+
+[[gnu::noinline]] inline SoftExtended RoundSpecialToInteger(SoftExtended v) {
+  switch (KindOf(v)) {
+    case Kind::kZero:
+    case Kind::kInfinity: return v;
+    case Kind::kNaN: return Quietened(v);
+    case Kind::kUnsupported: return DefaultNaN();
+    case Kind::kFinite: break;
+  }
+  const Unpacked u = Unpack(v);
+  const int32_t fractionBits = kFractionBits - (u.exponent - kExponentBias);
+  if (fractionBits <= 0) return Pack(u.negative, u.exponent, u.significand);
+  if (fractionBits > 64) return Zero(u.negative);
+  uint64_t kept = fractionBits == 64 ? 0 : u.significand >> fractionBits;
+  const uint64_t below = u.significand << (64 - fractionBits);
+  if (RoundsUp(kept, below)) ++kept;
+  if (kept == 0) return Zero(u.negative);
+  const int shift = std::countl_zero(kept);
+  return Pack(u.negative, kExponentBias + kFractionBits - shift, kept << shift);
+}
+
+}  // namespace soft_extended
+
+constexpr SoftExtended SoftExtended::FromUnsigned(bool negative, uint64_t magnitude) {
+  if (magnitude == 0) return soft_extended::Zero(false);
+  const int shift = std::countl_zero(magnitude);
+  return soft_extended::Pack(negative, kExponentBias + kFractionBits - shift, magnitude << shift);
+}
+
+// A signalling NaN comes out quietened, as the unit loads it.
+constexpr SoftExtended SoftExtended::FromDouble(double value) {
+  using namespace soft_extended;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const int field = static_cast<int>(bits >> kDoubleFractionBits) & kDoubleExponentAllOnes;
+  const uint64_t fraction = bits & kDoubleFractionMask;
+  if (field == kDoubleExponentAllOnes) {
+    if (fraction == 0) return Infinity(negative);
+    return Pack(negative, kExponentFieldAllOnes,
+                kIntegerBit | kQuietBit | fraction << kDroppedForDouble);
+  }
+  if (field == 0) {
+    if (fraction == 0) return Zero(negative);
+    const int shift = std::countl_zero(fraction);
+    // fraction * 2^-1074, the least denormal double's place.
+    constexpr int kLeastDoublePlace = kDoubleBias - 1 + kDoubleFractionBits;
+    return Pack(negative, kExponentBias + kFractionBits - kLeastDoublePlace - shift,
+                fraction << shift);
+  }
+  return Pack(negative, field - kDoubleBias + kExponentBias,
+              kIntegerBit | fraction << kDroppedForDouble);
+}
+
+inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormal(a) && IsNormal(b)) [[likely]]
+    return AddUnpacked(UnpackNormal(a), UnpackNormal(b));
+  return AddSpecial(a, b);
+}
+
+inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormal(a) && IsNormal(b)) [[likely]]
+    return AddUnpacked(UnpackNormal(a), UnpackNormal(Negated(b)));
+  return SubtractSpecial(a, b);
+}
+
+inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormal(a) && IsNormal(b)) [[likely]]
+    return MultiplyUnpacked(UnpackNormal(a), UnpackNormal(b));
+  return MultiplySpecial(a, b);
+}
+
+inline SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormal(a) && IsNormal(b)) [[likely]]
+    return DivideUnpacked(UnpackNormal(a), UnpackNormal(b));
+  return DivideSpecial(a, b);
+}
+
+inline SoftExtended& operator+=(SoftExtended& a, SoftExtended b) { return a = a + b; }
+inline SoftExtended& operator-=(SoftExtended& a, SoftExtended b) { return a = a - b; }
+inline SoftExtended& operator*=(SoftExtended& a, SoftExtended b) { return a = a * b; }
+inline SoftExtended& operator/=(SoftExtended& a, SoftExtended b) { return a = a / b; }
+
+// Only the sign bit changes, whatever the encoding.
+constexpr SoftExtended operator-(SoftExtended v) { return soft_extended::Negated(v); }
+
+constexpr SoftExtended AbsoluteValue(SoftExtended v) {
+  return SoftExtended::FromFields(static_cast<uint16_t>(v.SignAndExponent() & ~kSignField),
+                                  v.Significand());
+}
+
+// A NaN or a non-operand on either side leaves the two unordered: every
+// comparison but != is then false.
+constexpr bool operator<(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  return !IsUnordered(a) && !IsUnordered(b) && OrderedLess(a, b);
+}
+constexpr bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
+constexpr bool operator<=(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  return !IsUnordered(a) && !IsUnordered(b) && !OrderedLess(b, a);
+}
+constexpr bool operator>=(SoftExtended a, SoftExtended b) { return b <= a; }
+constexpr bool operator==(SoftExtended a, SoftExtended b) {
+  using namespace soft_extended;
+  return !IsUnordered(a) && !IsUnordered(b) && OrderedEqual(a, b);
+}
+constexpr bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
+
+constexpr bool IsNotANumber(SoftExtended v) { return soft_extended::IsUnordered(v); }
+constexpr bool IsInfinite(SoftExtended v) {
+  return soft_extended::KindOf(v) == soft_extended::Kind::kInfinity;
+}
+constexpr bool SignBitSet(SoftExtended v) { return soft_extended::Negative(v); }
+constexpr int ExponentField(SoftExtended v) { return soft_extended::Field(v); }
+constexpr uint64_t SignificandBits(SoftExtended v) { return v.Significand(); }
+constexpr uint16_t SignAndExponentBits(SoftExtended v) { return v.SignAndExponent(); }
+
+inline double RoundToDouble(SoftExtended v) {
+  using namespace soft_extended;
+  // Normal doubles from normal values: 53 of the 64 bits kept, no range check
+  // needed below the top of double's exponents.
+  const int32_t exponent = Field(v) - kExponentBias + kDoubleBias;
+  if (IsNormal(v) && static_cast<unsigned>(exponent - 1) < kDoubleExponentAllOnes - 2u) [[likely]]
+    return RoundUnpackedToDouble(UnpackNormal(v));
+  return RoundSpecialToDouble(v);
+}
+
+// To an integer, ties to even; the sign of a zero result is the operand's.
+inline SoftExtended RoundToInteger(SoftExtended v) {
+  return soft_extended::RoundSpecialToInteger(v);
+}
+
+// Truncated towards zero; -1 < v < 2^64.
+inline uint64_t TruncateToUint64(SoftExtended v) {
+  using namespace soft_extended;
+  if (KindOf(v) != Kind::kFinite || Negative(v)) return 0;
+  const Unpacked u = Unpack(v);
+  const int32_t fractionBits = kFractionBits - (u.exponent - kExponentBias);
+  if (fractionBits > kFractionBits) return 0;
+  return fractionBits <= 0 ? u.significand : u.significand >> fractionBits;
+}
+
+inline SoftExtended::operator double() const { return RoundToDouble(*this); }
