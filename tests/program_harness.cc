@@ -117,7 +117,8 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   std::vector<char*> argv;
-  for (const std::string& word : kEmulator) argv.push_back(const_cast<char*>(word.c_str()));
+  if (!options.hostProgram)
+    for (const std::string& word : kEmulator) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
