@@ -19,6 +19,7 @@
 // - tiny results are rounded once, at the denormal's own last place.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <concepts>
 #include <cstdint>
@@ -60,7 +61,7 @@ class SoftExtended {
   // As static_cast<double> of a long double rounds: see RoundToDouble.
   explicit operator double() const;
 
-  constexpr uint16_t SignAndExponent() const { return signAndExponent_; }
+  constexpr uint16_t SignAndExponent() const { return static_cast<uint16_t>(signAndExponent_); }
   constexpr uint64_t Significand() const { return significand_; }
 
  private:
@@ -154,6 +155,17 @@ constexpr bool RoundsUp(uint64_t kept, uint64_t below) {
   return below > kHalf || (below == kHalf && (kept & 1) != 0);
 }
 
+// The same as 0 or 1 without a branch: which way a result rounds is as
+// good as random, and a mispredicted branch costs more than the rounding.
+constexpr uint64_t RoundingIncrement(uint64_t kept, uint64_t below) {
+  return static_cast<uint64_t>(below > kHalf) | (static_cast<uint64_t>(below == kHalf) & kept & 1);
+}
+
+// a or b by a mask of all ones (b) or zeros (a), without a branch.
+constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
+  return (a & ~mask) | (b & mask);
+}
+
 // Below the normal range: the exact value shifted onto the denormals'
 // grid and rounded there once; a carry into the integer bit makes it the
 // least normal value.
@@ -169,56 +181,66 @@ constexpr bool RoundsUp(uint64_t kept, uint64_t below) {
 
 // (high + below / 2^64) * 2^(exponent - bias - 63), high's top bit set,
 // rounded to nearest, ties to even.
-inline SoftExtended RoundAndPack(bool negative, int32_t exponent, uint64_t high, uint64_t below) {
-  if (exponent < 1) [[unlikely]]
-    return RoundTiny(negative, exponent, high, below);
-  if (RoundsUp(high, below) && ++high == 0) {
+[[gnu::always_inline]] inline SoftExtended RoundAndPack(bool negative, int32_t exponent,
+                                                        uint64_t high, uint64_t below) {
+  if (static_cast<uint32_t>(exponent - 1) >= kExponentFieldAllOnes - 1u) [[unlikely]]
+    return exponent < 1 ? RoundTiny(negative, exponent, high, below) : Infinity(negative);
+  high += RoundingIncrement(high, below);
+  if (high == 0) [[unlikely]] {  // carried into a new binade
     high = kIntegerBit;
-    ++exponent;
+    if (++exponent == kExponentFieldAllOnes) return Infinity(negative);
   }
-  if (exponent >= kExponentFieldAllOnes) [[unlikely]]
-    return Infinity(negative);
   return Pack(negative, exponent, high);
 }
 
 // A 128-bit significand with its top bit at bit 127.
-inline SoftExtended RoundAndPackWide(bool negative, int32_t exponent, Wide significand) {
+[[gnu::always_inline]] inline SoftExtended RoundAndPackWide(bool negative, int32_t exponent,
+                                                            Wide significand) {
   return RoundAndPack(negative, exponent, static_cast<uint64_t>(significand >> 64),
                       static_cast<uint64_t>(significand));
+}
+
+// Orders finite magnitudes by exponent, then significand.
+constexpr Wide MagnitudeOrder(Unpacked v) {
+  constexpr int32_t kBelowEveryExponent = 1 << 20;  // unpacked denormals go below 1
+  return Wide{static_cast<uint64_t>(v.exponent + kBelowEveryExponent)} << 64 | v.significand;
 }
 
 // The larger magnitude is placed at bit 126, so that a carry still fits
 // and, after cancellation, at least 61 bits lie below the kept ones: a
 // lost bit of the smaller operand kept in the lowest bit then decides
 // every rounding as the exact difference would. An exact zero is +0.
-inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
-  if (a.exponent < b.exponent || (a.exponent == b.exponent && a.significand < b.significand)) {
-    const Unpacked larger = b;
-    b = a;
-    a = larger;
-  }
-  const int distance = a.exponent - b.exponent;
-  const Wide larger = Wide{a.significand} << 63;
-  Wide smaller = Wide{b.significand} << 63;
-  if (distance >= 127) {
-    smaller = 1;
-  } else if (distance > 0) {
-    smaller = ShiftRightSticky(smaller, distance);
-  }
-  const Wide sum = a.negative == b.negative ? larger + smaller : larger - smaller;
-  if (sum == 0) return Zero(false);
+// Which operand is larger and whether the magnitudes add or subtract is
+// data, so both are chosen by masks rather than branches.
+[[gnu::always_inline]] inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
+  const uint64_t swap = 0 - static_cast<uint64_t>(MagnitudeOrder(a) < MagnitudeOrder(b));
+  const uint64_t largerSignificand = Select(swap, a.significand, b.significand);
+  const uint64_t smallerSignificand = Select(swap, b.significand, a.significand);
+  const int32_t largerExponent = swap != 0 ? b.exponent : a.exponent;
+  const int32_t smallerExponent = swap != 0 ? a.exponent : b.exponent;
+  const bool negative = swap != 0 ? b.negative : a.negative;
+  const int distance = largerExponent - smallerExponent;
+  const Wide larger = Wide{largerSignificand} << 63;
+  // Up to 63 places the 63 zero bits below take the shift and nothing is
+  // lost; from 127 on only the lost bit is left.
+  const Wide smaller =
+      distance <= 63 ? Wide{smallerSignificand} << (63 - distance)
+                     : ShiftRightSticky(Wide{smallerSignificand} << 63, std::min(distance, 127));
+  const Wide subtract = Wide{0} - static_cast<Wide>(a.negative != b.negative);
+  const Wide sum = larger + ((smaller ^ subtract) - subtract);
+  if (sum == 0) [[unlikely]]
+    return Zero(false);
   const int shift = LeadingZeros(sum);
-  return RoundAndPackWide(a.negative, a.exponent + 1 - shift, sum << shift);
+  return RoundAndPackWide(negative, largerExponent + 1 - shift, sum << shift);
 }
 
-inline SoftExtended MultiplyUnpacked(Unpacked a, Unpacked b) {
-  Wide product = Wide{a.significand} * b.significand;
-  int32_t exponent = a.exponent + b.exponent - kExponentBias + 1;
-  if ((product >> 127) == 0) {
-    product <<= 1;
-    --exponent;
-  }
-  return RoundAndPackWide(a.negative != b.negative, exponent, product);
+[[gnu::always_inline]] inline SoftExtended MultiplyUnpacked(Unpacked a, Unpacked b) {
+  const Wide product = Wide{a.significand} * b.significand;
+  // The product of two significands of 64 bits has 127 or 128; which one
+  // is data, so no branch.
+  const int topBit = static_cast<int>(product >> 127);
+  const int32_t exponent = a.exponent + b.exponent - kExponentBias + topBit;
+  return RoundAndPackWide(a.negative != b.negative, exponent, product << (1 - topBit));
 }
 
 // One 128-by-64-bit division gives the 64 kept bits; the remainder says
@@ -227,8 +249,20 @@ inline SoftExtended MultiplyUnpacked(Unpacked a, Unpacked b) {
 inline SoftExtended DivideUnpacked(Unpacked a, Unpacked b) {
   const bool quotientBelowOne = a.significand < b.significand;
   const Wide numerator = Wide{a.significand} << (quotientBelowOne ? 64 : 63);
-  const uint64_t quotient = static_cast<uint64_t>(numerator / b.significand);
-  const uint64_t remainder = static_cast<uint64_t>(numerator - Wide{quotient} * b.significand);
+  uint64_t quotient, remainder;
+#if defined(__x86_64__)
+  // The quotient fits in 64 bits (the numerator's upper half is below the
+  // divisor), so one hardware division gives it: a general 128-bit
+  // division is a library call several times as long.
+  asm("divq %4"
+      : "=a"(quotient), "=d"(remainder)
+      : "a"(static_cast<uint64_t>(numerator)), "d"(static_cast<uint64_t>(numerator >> 64)),
+        "rm"(b.significand)
+      : "cc");
+#else
+  quotient = static_cast<uint64_t>(numerator / b.significand);
+  remainder = static_cast<uint64_t>(numerator - Wide{quotient} * b.significand);
+#endif
   uint64_t below = 0;
   if (remainder != 0) {
     const uint64_t rest = b.significand - remainder;
@@ -313,30 +347,21 @@ constexpr SoftExtended Negated(SoftExtended v) {
   return DivideUnpacked(Unpack(a), Unpack(b));
 }
 
-// Orders magnitudes of numbers: a denormal's exponent counts as 1, so a
-// pseudo-denormal meets the normal value of the same significand.
-constexpr Wide MagnitudeKey(SoftExtended v) {
-  const int field = Field(v);
-  return (Wide(field != 0 ? field : 1) << 64) | v.Significand();
-}
-
 constexpr bool IsUnordered(SoftExtended v) {
   const Kind kind = KindOf(v);
   return kind == Kind::kNaN || kind == Kind::kUnsupported;
 }
 
-constexpr bool IsZero(SoftExtended v) { return Field(v) == 0 && v.Significand() == 0; }
-
-// For ordered operands.
-constexpr bool OrderedLess(SoftExtended a, SoftExtended b) {
-  if (IsZero(a) && IsZero(b)) return false;
-  if (Negative(a) != Negative(b)) return Negative(a);
-  return Negative(a) ? MagnitudeKey(b) < MagnitudeKey(a) : MagnitudeKey(a) < MagnitudeKey(b);
-}
-
-constexpr bool OrderedEqual(SoftExtended a, SoftExtended b) {
-  if (IsZero(a) && IsZero(b)) return true;
-  return Negative(a) == Negative(b) && MagnitudeKey(a) == MagnitudeKey(b);
+// A signed integer in the order of the values of numbers, equal for equal
+// values: the magnitude from the exponent field and the significand (a
+// pseudo-denormal counts as exponent 1, where the least normals have the
+// same place), negated for a negative value, so both zeros give 0.
+constexpr __int128 OrderKey(SoftExtended v) {
+  const uint64_t significand = v.Significand();
+  const uint64_t field = static_cast<uint64_t>(Field(v)) | (Field(v) == 0 ? significand >> 63 : 0);
+  const __int128 magnitude = static_cast<__int128>(Wide{field} << 64 | significand);
+  const __int128 negate = -static_cast<__int128>(Negative(v));
+  return (magnitude ^ negate) - negate;
 }
 
 // A finite value rounded to double's 53 bits and range.
@@ -426,21 +451,21 @@ constexpr SoftExtended SoftExtended::FromDouble(double value) {
               kIntegerBit | fraction << kDroppedForDouble);
 }
 
-inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
   if (IsNormal(a) && IsNormal(b)) [[likely]]
     return AddUnpacked(UnpackNormal(a), UnpackNormal(b));
   return AddSpecial(a, b);
 }
 
-inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
   if (IsNormal(a) && IsNormal(b)) [[likely]]
     return AddUnpacked(UnpackNormal(a), UnpackNormal(Negated(b)));
   return SubtractSpecial(a, b);
 }
 
-inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
+[[gnu::always_inline]] inline SoftExtended operator*(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
   if (IsNormal(a) && IsNormal(b)) [[likely]]
     return MultiplyUnpacked(UnpackNormal(a), UnpackNormal(b));
@@ -459,6 +484,69 @@ inline SoftExtended& operator-=(SoftExtended& a, SoftExtended b) { return a = a 
 inline SoftExtended& operator*=(SoftExtended& a, SoftExtended b) { return a = a * b; }
 inline SoftExtended& operator/=(SoftExtended& a, SoftExtended b) { return a = a / b; }
 
+namespace soft_extended {
+
+constexpr bool IsNormalDouble(double value) {
+  const uint64_t field =
+      std::bit_cast<uint64_t>(value) >> kDoubleFractionBits & kDoubleExponentAllOnes;
+  return field - 1 < kDoubleExponentAllOnes - 1u;
+}
+
+constexpr Unpacked UnpackNormalDouble(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int32_t field = static_cast<int32_t>(bits >> kDoubleFractionBits & kDoubleExponentAllOnes);
+  return {(bits >> 63) != 0, field - kDoubleBias + kExponentBias,
+          kIntegerBit | (bits & kDoubleFractionMask) << kDroppedForDouble};
+}
+
+}  // namespace soft_extended
+
+// With a double on one side, as in a difference of two coordinates, the
+// double goes straight to the unpacked form; the result is the same as
+// with the double converted first. Only a double itself takes these
+// (an integer is converted to SoftExtended, exactly).
+template <std::same_as<double> Double>
+[[gnu::always_inline]] inline SoftExtended operator-(Double a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormalDouble(a) && IsNormal(b)) [[likely]]
+    return AddUnpacked(UnpackNormalDouble(a), UnpackNormal(Negated(b)));
+  return SoftExtended(a) - b;
+}
+
+template <std::same_as<double> Double>
+[[gnu::always_inline]] inline SoftExtended operator-(SoftExtended a, Double b) {
+  using namespace soft_extended;
+  if (IsNormal(a) && IsNormalDouble(b)) [[likely]]
+    return AddUnpacked(UnpackNormal(a), UnpackNormalDouble(-b));
+  return a - SoftExtended(b);
+}
+
+template <std::same_as<double> Double>
+[[gnu::always_inline]] inline SoftExtended operator+(Double a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormalDouble(a) && IsNormal(b)) [[likely]]
+    return AddUnpacked(UnpackNormalDouble(a), UnpackNormal(b));
+  return SoftExtended(a) + b;
+}
+
+template <std::same_as<double> Double>
+[[gnu::always_inline]] inline SoftExtended operator+(SoftExtended a, Double b) {
+  return b + a;
+}
+
+template <std::same_as<double> Double>
+[[gnu::always_inline]] inline SoftExtended operator*(Double a, SoftExtended b) {
+  using namespace soft_extended;
+  if (IsNormalDouble(a) && IsNormal(b)) [[likely]]
+    return MultiplyUnpacked(UnpackNormalDouble(a), UnpackNormal(b));
+  return SoftExtended(a) * b;
+}
+
+template <std::same_as<double> Double>
+[[gnu::always_inline]] inline SoftExtended operator*(SoftExtended a, Double b) {
+  return b * a;
+}
+
 // Only the sign bit changes, whatever the encoding.
 constexpr SoftExtended operator-(SoftExtended v) { return soft_extended::Negated(v); }
 
@@ -471,17 +559,17 @@ constexpr SoftExtended AbsoluteValue(SoftExtended v) {
 // comparison but != is then false.
 constexpr bool operator<(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  return !IsUnordered(a) && !IsUnordered(b) && OrderedLess(a, b);
+  return !IsUnordered(a) && !IsUnordered(b) && OrderKey(a) < OrderKey(b);
 }
 constexpr bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
 constexpr bool operator<=(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  return !IsUnordered(a) && !IsUnordered(b) && !OrderedLess(b, a);
+  return !IsUnordered(a) && !IsUnordered(b) && OrderKey(a) <= OrderKey(b);
 }
 constexpr bool operator>=(SoftExtended a, SoftExtended b) { return b <= a; }
 constexpr bool operator==(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  return !IsUnordered(a) && !IsUnordered(b) && OrderedEqual(a, b);
+  return !IsUnordered(a) && !IsUnordered(b) && OrderKey(a) == OrderKey(b);
 }
 constexpr bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
 

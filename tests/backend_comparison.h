@@ -37,6 +37,7 @@ enum class Operation {
   kSubtract,
   kMultiply,
   kDivide,
+  kWithDouble,      // +, - and * with a double (b's bits) on either side
   kCompare,         // <, <=, >, >=, ==, !=
   kRoundToInteger,  // and negation and absolute value
   kRoundToDouble,
@@ -47,10 +48,18 @@ enum class Operation {
 };
 
 constexpr Operation kAllOperations[] = {
-    Operation::kAdd,           Operation::kSubtract,    Operation::kMultiply,
-    Operation::kDivide,        Operation::kCompare,     Operation::kRoundToInteger,
-    Operation::kRoundToDouble, Operation::kTruncate,    Operation::kClassify,
-    Operation::kFromDouble,    Operation::kFromInteger,
+    Operation::kAdd,
+    Operation::kSubtract,
+    Operation::kMultiply,
+    Operation::kDivide,
+    Operation::kWithDouble,
+    Operation::kCompare,
+    Operation::kRoundToInteger,
+    Operation::kRoundToDouble,
+    Operation::kTruncate,
+    Operation::kClassify,
+    Operation::kFromDouble,
+    Operation::kFromInteger,
 };
 
 inline const char* NameOf(Operation operation) {
@@ -59,6 +68,7 @@ inline const char* NameOf(Operation operation) {
     case Operation::kSubtract: return "subtract";
     case Operation::kMultiply: return "multiply";
     case Operation::kDivide: return "divide";
+    case Operation::kWithDouble: return "with a double";
     case Operation::kCompare: return "compare";
     case Operation::kRoundToInteger: return "round to integer";
     case Operation::kRoundToDouble: return "round to double";
@@ -118,6 +128,20 @@ inline std::string Mismatch(Operation operation, Encoding a, Encoding b) {
     case Operation::kSubtract: return differ(EncodingOf(ha - hb), EncodingOf(sa - sb));
     case Operation::kMultiply: return differ(EncodingOf(ha * hb), EncodingOf(sa * sb));
     case Operation::kDivide: return differ(EncodingOf(ha / hb), EncodingOf(sa / sb));
+    case Operation::kWithDouble: {
+      // Converted first, as both backends define it: the unit could take
+      // a double straight from memory, and a signalling NaN there would
+      // then meet the other operand before it is quietened.
+      const double d = __builtin_bit_cast(double, b.significand);
+      long double hd = d;
+      asm volatile("" : "+t"(hd));
+      return differ(EncodingOf(ha + hd), EncodingOf(sa + d)) +
+             differ(EncodingOf(hd + ha), EncodingOf(d + sa)) +
+             differ(EncodingOf(ha - hd), EncodingOf(sa - d)) +
+             differ(EncodingOf(hd - ha), EncodingOf(d - sa)) +
+             differ(EncodingOf(ha * hd), EncodingOf(sa * d)) +
+             differ(EncodingOf(hd * ha), EncodingOf(d * sa));
+    }
     case Operation::kCompare: return differWords(ComparisonFlags(ha, hb), ComparisonFlags(sa, sb));
     case Operation::kRoundToInteger: {
       std::string rounded = differ(EncodingOf(RoundToInteger(ha)), EncodingOf(RoundToInteger(sa)));

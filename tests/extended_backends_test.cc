@@ -196,6 +196,10 @@ TEST_P(BackendsAgree, OnRandomOperandsLeaningToTheHardCases) {
       case Operation::kTruncate: a = operands.InTruncationRange(); break;
       case Operation::kFromDouble: a = {0, operands.DoubleBits()}; break;
       case Operation::kFromInteger: a = {0, operands.IntegerBits()}; break;
+      case Operation::kWithDouble:
+        a = operands.Any();
+        b = {0, operands.DoubleBits()};
+        break;
       default: a = operands.Any(); b = operands.PartnerOf(operation, a);
     }
     const std::string mismatch = Mismatch(operation, a, b);
