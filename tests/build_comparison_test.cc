@@ -147,4 +147,31 @@ TEST_P(SameResultsTest, AsTheReferenceBuild) {
 INSTANTIATE_TEST_SUITE_P(Programs, SameResultsTest, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Below the programs: each operation's bits, whatever computes them.
+TEST(SameExtendedArithmetic, AsTheReferenceBuild) {
+  const std::string reference = kReferenceBuild + "/tests/extended_digest";
+  if (!Exists(reference))
+    GTEST_SKIP() << "no reference program at '" << reference
+                 << "': build the default preset first, or set POINTLISTS_REFERENCE_BUILD";
+  Sandbox mine, theirs;
+  RunOptions pairs;
+  pairs.arguments = {"100000"};
+  ASSERT_EQ(mine.Run(EXTENDED_DIGEST_PATH, pairs).exitStatus, 0);
+  pairs.hostProgram = true;
+  ASSERT_EQ(theirs.Run(reference, pairs).exitStatus, 0);
+  std::string got = mine.Read("digest.txt").value_or(""),
+              expected = theirs.Read("digest.txt").value_or("");
+  ASSERT_FALSE(expected.empty());
+  if (got == expected) return;
+  // The first line that differs: operands a b, then a/b a*b a+b a-b,
+  // a rounded to an integer, a/b rounded to double, a<b a==b a<=b.
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  size_t line = expected.rfind('\n', at);
+  line = line == std::string::npos ? 0 : line + 1;
+  FAIL() << "this build:\n"
+         << got.substr(line, got.find('\n', line) - line) << "\nreference:\n"
+         << expected.substr(line, expected.find('\n', line) - line);
+}
+
 }  // namespace
