@@ -94,7 +94,7 @@ struct Unpacked {
   uint64_t significand;
 };
 
-constexpr uint16_t SignOf(bool negative) { return negative ? kSignField : 0; }
+constexpr uint16_t SignOf(bool negative) { return static_cast<uint16_t>(negative) << 15; }
 
 constexpr SoftExtended Pack(bool negative, int32_t field, uint64_t significand) {
   return SoftExtended::FromFields(static_cast<uint16_t>(SignOf(negative) | field), significand);
@@ -129,6 +129,8 @@ constexpr Kind KindOf(SoftExtended v) {
   return Kind::kFinite;
 }
 
+constexpr bool IsZero(SoftExtended v) { return Field(v) == 0 && v.Significand() == 0; }
+
 constexpr Unpacked UnpackNormal(SoftExtended v) { return {Negative(v), Field(v), v.Significand()}; }
 
 // For a finite non-zero value of any encoding.
@@ -157,8 +159,11 @@ constexpr bool RoundsUp(uint64_t kept, uint64_t below) {
 
 // The same as 0 or 1 without a branch: which way a result rounds is as
 // good as random, and a mispredicted branch costs more than the rounding.
+// Adding just under half, plus the last kept bit, carries out of the word
+// exactly when the rest is above half, or at half with that bit odd.
 constexpr uint64_t RoundingIncrement(uint64_t kept, uint64_t below) {
-  return static_cast<uint64_t>(below > kHalf) | (static_cast<uint64_t>(below == kHalf) & kept & 1);
+  uint64_t ignored = 0;
+  return __builtin_add_overflow(below, kHalf - 1 + (kept & 1), &ignored) ? 1 : 0;
 }
 
 // a or b by a mask of all ones (b) or zeros (a), without a branch.
@@ -200,38 +205,66 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
                       static_cast<uint64_t>(significand));
 }
 
-// Orders finite magnitudes by exponent, then significand.
-constexpr Wide MagnitudeOrder(Unpacked v) {
-  constexpr int32_t kBelowEveryExponent = 1 << 20;  // unpacked denormals go below 1
-  return Wide{static_cast<uint64_t>(v.exponent + kBelowEveryExponent)} << 64 | v.significand;
-}
-
-// The larger magnitude is placed at bit 126, so that a carry still fits
-// and, after cancellation, at least 61 bits lie below the kept ones: a
-// lost bit of the smaller operand kept in the lowest bit then decides
-// every rounding as the exact difference would. An exact zero is +0.
-// Which operand is larger and whether the magnitudes add or subtract is
-// data, so both are chosen by masks rather than branches.
+// The smaller operand is aligned to the larger one's last place: the bits
+// shifted out form a second word, exact up to 64 places; beyond, what is
+// lost is kept in its lowest bit. That decides every rounding as the exact
+// sum would: after a cancellation the result moves at most one place left
+// unless the alignment was exact. Which operand is larger is data, so it
+// is chosen by masks. An exact zero is +0.
 [[gnu::always_inline]] inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
-  const uint64_t swap = 0 - static_cast<uint64_t>(MagnitudeOrder(a) < MagnitudeOrder(b));
-  const uint64_t largerSignificand = Select(swap, a.significand, b.significand);
-  const uint64_t smallerSignificand = Select(swap, b.significand, a.significand);
-  const int32_t largerExponent = swap != 0 ? b.exponent : a.exponent;
-  const int32_t smallerExponent = swap != 0 ? a.exponent : b.exponent;
-  const bool negative = swap != 0 ? b.negative : a.negative;
-  const int distance = largerExponent - smallerExponent;
-  const Wide larger = Wide{largerSignificand} << 63;
-  // Up to 63 places the 63 zero bits below take the shift and nothing is
-  // lost; from 127 on only the lost bit is left.
-  const Wide smaller =
-      distance <= 63 ? Wide{smallerSignificand} << (63 - distance)
-                     : ShiftRightSticky(Wide{smallerSignificand} << 63, std::min(distance, 127));
-  const Wide subtract = Wide{0} - static_cast<Wide>(a.negative != b.negative);
-  const Wide sum = larger + ((smaller ^ subtract) - subtract);
-  if (sum == 0) [[unlikely]]
-    return Zero(false);
-  const int shift = LeadingZeros(sum);
-  return RoundAndPackWide(negative, largerExponent + 1 - shift, sum << shift);
+  // Ordered by exponent only: of equal exponents a negative difference
+  // shows as a borrow.
+  const uint64_t swap = 0 - static_cast<uint64_t>(a.exponent < b.exponent);
+  uint64_t high = Select(swap, a.significand, b.significand);
+  const uint64_t smaller = Select(swap, b.significand, a.significand);
+  int32_t exponent = swap != 0 ? b.exponent : a.exponent;
+  const int distance = exponent - (swap != 0 ? a.exponent : b.exponent);
+  bool negative = swap != 0 ? b.negative : a.negative;
+  uint64_t aligned = 0, below = 0;
+  if (distance == 0) {
+    aligned = smaller;
+  } else if (distance < 64) [[likely]] {
+    aligned = smaller >> distance;
+    below = smaller << (64 - distance);
+  } else if (distance == 64) {
+    below = smaller;
+  } else if (distance < 128) {
+    below = smaller >> (distance - 64) | ((smaller << (128 - distance)) != 0 ? 1 : 0);
+  } else {
+    below = 1;
+  }
+  if (a.negative == b.negative) {
+    const uint64_t sum = high + aligned;
+    if (sum < high) {  // a carry: one place right, the dropped bit kept in the lowest
+      below = (sum << 63) | (below >> 1) | (below & 1);
+      return RoundAndPack(negative, exponent + 1, sum >> 1 | kIntegerBit, below);
+    }
+    return RoundAndPack(negative, exponent, sum, below);
+  }
+  if (distance == 0) {
+    const uint64_t difference = high - smaller;
+    if (difference == 0) [[unlikely]]
+      return Zero(false);
+    const bool borrowed = high < smaller;
+    negative = negative != borrowed;
+    high = borrowed ? 0 - difference : difference;
+    const int shift = std::countl_zero(high);
+    return RoundAndPack(negative, exponent - shift, high << shift, 0);
+  }
+  const uint64_t borrow = below != 0 ? 1 : 0;
+  below = 0 - below;
+  high = high - aligned - borrow;
+  if ((high & kIntegerBit) == 0) {
+    if (high == 0 && below == 0) [[unlikely]]
+      return Zero(false);
+    const Wide difference = Wide{high} << 64 | below;
+    const int shift = LeadingZeros(difference);
+    const Wide normalized = difference << shift;
+    high = static_cast<uint64_t>(normalized >> 64);
+    below = static_cast<uint64_t>(normalized);
+    exponent -= shift;
+  }
+  return RoundAndPack(negative, exponent, high, below);
 }
 
 [[gnu::always_inline]] inline SoftExtended MultiplyUnpacked(Unpacked a, Unpacked b) {
@@ -347,21 +380,38 @@ constexpr SoftExtended Negated(SoftExtended v) {
   return DivideUnpacked(Unpack(a), Unpack(b));
 }
 
+// A NaN, or a clear integer bit under a non-zero exponent: the same as
+// KindOf giving kNaN or kUnsupported, without its branches.
 constexpr bool IsUnordered(SoftExtended v) {
-  const Kind kind = KindOf(v);
-  return kind == Kind::kNaN || kind == Kind::kUnsupported;
+  const int field = Field(v);
+  const uint64_t significand = v.Significand();
+  const bool unsupported = field != 0 && (significand & kIntegerBit) == 0;
+  const bool nan = field == kExponentFieldAllOnes && significand != kIntegerBit;
+  return unsupported | nan;
 }
 
-// A signed integer in the order of the values of numbers, equal for equal
-// values: the magnitude from the exponent field and the significand (a
-// pseudo-denormal counts as exponent 1, where the least normals have the
-// same place), negated for a negative value, so both zeros give 0.
-constexpr __int128 OrderKey(SoftExtended v) {
+// An integer in the order of the magnitudes of numbers, equal for equal
+// magnitudes: the exponent field over the significand, where a
+// pseudo-denormal counts as exponent 1, the place of the least normals.
+constexpr Wide MagnitudeKey(SoftExtended v) {
   const uint64_t significand = v.Significand();
   const uint64_t field = static_cast<uint64_t>(Field(v)) | (Field(v) == 0 ? significand >> 63 : 0);
-  const __int128 magnitude = static_cast<__int128>(Wide{field} << 64 | significand);
-  const __int128 negate = -static_cast<__int128>(Negative(v));
-  return (magnitude ^ negate) - negate;
+  return Wide{field} << 64 | significand;
+}
+
+// For numbers. Of two signs, the negative value is the lesser unless both
+// are zeros; of one sign, the magnitudes decide, the other way round when
+// negative.
+constexpr bool OrderedLess(SoftExtended a, SoftExtended b) {
+  const Wide magnitudeA = MagnitudeKey(a), magnitudeB = MagnitudeKey(b);
+  const bool negativeA = Negative(a);
+  if (negativeA != Negative(b)) return negativeA && (magnitudeA | magnitudeB) != 0;
+  return negativeA ? magnitudeB < magnitudeA : magnitudeA < magnitudeB;
+}
+
+constexpr bool OrderedEqual(SoftExtended a, SoftExtended b) {
+  const Wide magnitudeA = MagnitudeKey(a), magnitudeB = MagnitudeKey(b);
+  return magnitudeA == magnitudeB && (Negative(a) == Negative(b) || magnitudeA == 0);
 }
 
 // A finite value rounded to double's 53 bits and range.
@@ -453,15 +503,21 @@ constexpr SoftExtended SoftExtended::FromDouble(double value) {
 
 [[gnu::always_inline]] inline SoftExtended operator+(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  if (IsNormal(a) && IsNormal(b)) [[likely]]
-    return AddUnpacked(UnpackNormal(a), UnpackNormal(b));
+  if (IsNormal(a)) [[likely]] {
+    if (IsNormal(b)) [[likely]]
+      return AddUnpacked(UnpackNormal(a), UnpackNormal(b));
+    if (IsZero(b)) return a;  // a zero digit while reading a number
+  }
   return AddSpecial(a, b);
 }
 
 [[gnu::always_inline]] inline SoftExtended operator-(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  if (IsNormal(a) && IsNormal(b)) [[likely]]
-    return AddUnpacked(UnpackNormal(a), UnpackNormal(Negated(b)));
+  if (IsNormal(a)) [[likely]] {
+    if (IsNormal(b)) [[likely]]
+      return AddUnpacked(UnpackNormal(a), UnpackNormal(Negated(b)));
+    if (IsZero(b)) return a;
+  }
   return SubtractSpecial(a, b);
 }
 
@@ -559,17 +615,17 @@ constexpr SoftExtended AbsoluteValue(SoftExtended v) {
 // comparison but != is then false.
 constexpr bool operator<(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  return !IsUnordered(a) && !IsUnordered(b) && OrderKey(a) < OrderKey(b);
+  return !IsUnordered(a) && !IsUnordered(b) && OrderedLess(a, b);
 }
 constexpr bool operator>(SoftExtended a, SoftExtended b) { return b < a; }
 constexpr bool operator<=(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  return !IsUnordered(a) && !IsUnordered(b) && OrderKey(a) <= OrderKey(b);
+  return !IsUnordered(a) && !IsUnordered(b) && !OrderedLess(b, a);
 }
 constexpr bool operator>=(SoftExtended a, SoftExtended b) { return b <= a; }
 constexpr bool operator==(SoftExtended a, SoftExtended b) {
   using namespace soft_extended;
-  return !IsUnordered(a) && !IsUnordered(b) && OrderKey(a) == OrderKey(b);
+  return !IsUnordered(a) && !IsUnordered(b) && OrderedEqual(a, b);
 }
 constexpr bool operator!=(SoftExtended a, SoftExtended b) { return !(a == b); }
 
