@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <string>
@@ -75,34 +76,34 @@ void ExpectReport(const Program& program, const ProgramOutcome& outcome, int num
   }
 }
 
-TEST(ProbeFaults, EachFaultStopsWithItsNumber) {
-  struct Case {
-    const char* mode;
-    int number;
-    bool x86Only;
-  };
-  const Case cases[] = {
-      {"null", 216, false},
-      {"stack", 202, false},
-      {"divide", 200, true},  // elsewhere an integer division by zero gives 0
-      {"illegal", 255, true},
-  };
-  for (const Case& c : cases) {
+struct ProbeFault {
+  const char* mode;
+  int number;
+};
+
+void PrintTo(const ProbeFault& fault, std::ostream* os) { *os << fault.mode; }
+
+class ProbeFaultTest : public testing::TestWithParam<ProbeFault> {};
+
+TEST_P(ProbeFaultTest, StopsWithItsNumber) {
+  const ProbeFault& fault = GetParam();
 #if !defined(__x86_64__) && !defined(__i386__)
-    if (c.x86Only) {
-      std::cout << "not here: the fault of mode " << c.mode << " is raised only on x86\n";
-      continue;
-    }
+  if (strcmp(fault.mode, "divide") == 0)
+    GTEST_SKIP() << "an integer division by zero faults only on x86; here it gives 0";
 #endif
-    Sandbox sandbox;
-    RunOptions options;
-    options.arguments = {c.mode};
-    ProgramOutcome outcome = sandbox.Run(kProbe, options);
-    EXPECT_EQ(outcome.exitStatus, c.number) << c.mode;
-    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, c.number)) << c.mode;
-    EXPECT_EQ(outcome.standardError, "") << c.mode;
-  }
+  Sandbox sandbox;
+  RunOptions options;
+  options.arguments = {fault.mode};
+  ProgramOutcome outcome = sandbox.Run(kProbe, options);
+  EXPECT_EQ(outcome.exitStatus, fault.number);
+  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, fault.number));
+  EXPECT_EQ(outcome.standardError, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ProbeFaultTest,
+                         testing::Values(ProbeFault{"null", 216}, ProbeFault{"stack", 202},
+                                         ProbeFault{"divide", 200}, ProbeFault{"illegal", 255}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 // Nothing that allocates may run in the fault handler; the windowed report
 // is shown by a fresh start of the program instead, whose own malloc is

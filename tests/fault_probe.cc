@@ -3,7 +3,7 @@
 //   fault_probe null           dereference a null pointer (216)
 //   fault_probe stack          recurse without end (202)
 //   fault_probe divide         divide an integer by zero (200; x86 only)
-//   fault_probe illegal        run an undefined instruction (255; x86 only)
+//   fault_probe illegal        run an undefined instruction (255)
 //   fault_probe read-fails N   read "input1.txt" with reads failing
 //                              with EIO after N bytes
 // Built as windowed_fault_probe it reports as the windowed program does,
@@ -152,7 +152,11 @@ int main(int argc, char** argv) {
 #endif
   } else if (strcmp(mode, "illegal") == 0) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_trap();  // ud2
+    asm volatile("ud2");
+#elif defined(__aarch64__)
+    asm volatile("udf #0");
+#else
+#error "no undefined instruction known for this machine"
 #endif
 #ifdef WINDOWED_FAULT_PROBE
   } else if (strcmp(mode, "malloc-null") == 0) {

@@ -6,6 +6,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <compare>
 #include <cstring>
 #include <random>
 #include <string>
@@ -161,14 +162,66 @@ TEST(WriteFixed, MakesGoodAWidthBeyond255) {
 // An exact model of the digits for a double below 10, which is not
 // scaled: its product with 10^17 rounded to a 64-bit significand, then
 // to an integer with ties to even, then half-up at the requested place.
-using u128 = unsigned __int128;
+// 128-bit unsigned integers in two halves: 32-bit x86 has no __int128.
+class u128 {
+ public:
+  constexpr u128(uint64_t low = 0) : high_(0), low_(low) {}
+  static u128 Product(uint64_t a, uint64_t b) {
+    constexpr uint64_t kHalf = 0xFFFFFFFF;
+    uint64_t low = (a & kHalf) * (b & kHalf), cross1 = (a & kHalf) * (b >> 32),
+             cross2 = (a >> 32) * (b & kHalf), high = (a >> 32) * (b >> 32);
+    uint64_t middle = (low >> 32) + (cross1 & kHalf) + (cross2 & kHalf);
+    u128 product;
+    product.low_ = (middle << 32) | (low & kHalf);
+    product.high_ = high + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32);
+    return product;
+  }
+  uint64_t Low() const { return low_; }
+  u128 operator<<(int shift) const {
+    u128 r;
+    if (shift == 0) return *this;
+    if (shift >= 64) {
+      r.high_ = low_ << (shift - 64);
+    } else {
+      r.high_ = (high_ << shift) | (low_ >> (64 - shift));
+      r.low_ = low_ << shift;
+    }
+    return r;
+  }
+  u128 operator>>(int shift) const {
+    u128 r;
+    if (shift == 0) return *this;
+    if (shift >= 64) {
+      r.low_ = high_ >> (shift - 64);
+    } else {
+      r.low_ = (low_ >> shift) | (high_ << (64 - shift));
+      r.high_ = high_ >> shift;
+    }
+    return r;
+  }
+  u128 operator-(u128 other) const {
+    u128 r;
+    r.low_ = low_ - other.low_;
+    r.high_ = high_ - other.high_ - (low_ < other.low_ ? 1 : 0);
+    return r;
+  }
+  u128& operator++() {
+    if (++low_ == 0) ++high_;
+    return *this;
+  }
+  auto operator<=>(const u128&) const = default;
+
+ private:
+  uint64_t high_;  // first, so that the default order is the numeric one
+  uint64_t low_;
+};
 
 u128 RoundShiftRightToEven(u128 value, int shift) {
   if (shift <= 0) return value << -shift;
   u128 quotient = value >> shift;
   u128 remainder = value - (quotient << shift);
   u128 half = u128{1} << (shift - 1);
-  if (remainder > half || (remainder == half && (quotient & 1))) ++quotient;
+  if (remainder > half || (remainder == half && (quotient.Low() & 1))) ++quotient;
   return quotient;
 }
 
@@ -176,7 +229,7 @@ int BitLength(u128 value) {
   int bits = 0;
   while (value != 0) {
     ++bits;
-    value >>= 1;
+    value = value >> 1;
   }
   return bits;
 }
@@ -187,10 +240,10 @@ uint64_t ModelSeventeenPlaces(double m) {
   double fraction = std::frexp(m, &exponent);
   uint64_t significand = static_cast<uint64_t>(std::ldexp(fraction, 53));
   int binaryShift = exponent - 53;  // m = significand * 2^binaryShift
-  u128 product = u128{significand} * 100000000000000000ull;
+  u128 product = u128::Product(significand, 100000000000000000ull);
   int excess = BitLength(product) - 64;
   if (excess > 0) product = RoundShiftRightToEven(product, excess) << excess;
-  return static_cast<uint64_t>(RoundShiftRightToEven(product, -binaryShift));
+  return RoundShiftRightToEven(product, -binaryShift).Low();
 }
 
 std::string ModelText(double m, int decimals) {
@@ -206,7 +259,9 @@ std::string ModelText(double m, int decimals) {
   }
   int first = row[0] == '1' ? 0 : 1;
   std::string text = row.substr(first, 2 - first);
-  if (decimals > 0) text += "." + row.substr(2, decimals);
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on
+  // a C string plus a temporary string.
+  if (decimals > 0) text.append(".").append(row, 2, decimals);
   return text;
 }
 

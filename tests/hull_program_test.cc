@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, HullLinesTest, testing::ValuesIn(kHullCases)
 std::string PointsFile(int count) {
   std::string text = std::to_string(count) + "\n";
   for (int i = 0; i < count; ++i)
-    text += std::to_string(i % 10) + " " + std::to_string(i / 10) + "\n";
+    text.append(std::to_string(i % 10)).append(" ").append(std::to_string(i / 10)).append("\n");
   return text;
 }
 

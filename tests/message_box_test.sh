@@ -2,15 +2,20 @@
 # tarvelw's error report for real: a box named "Error" on a private X
 # server, which keeps the process alive until Return dismisses it; and the
 # same for a fault inside malloc, whose report comes from a fresh start.
-# Usage: message_box_test.sh TARVELW WINDOWED_FAULT_PROBE. Exit 77
-# (skipped) without Xvfb.
+# Usage: message_box_test.sh TARVELW WINDOWED_FAULT_PROBE [EMULATOR...];
+# the emulator's words, if any, go in front of each program. Exit 77
+# (skipped) without Xvfb, or with NO_BOX_REASON set (a build whose SDL2 is
+# not installed).
 set -u
 program=$(realpath "$1")
 probe=$(realpath "$2")
+shift 2
+emulator=("$@")
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 export LC_ALL=C  # xdotool's name search misses windows under UTF-8
 
+[ -n "${NO_BOX_REASON:-}" ] && skip "$NO_BOX_REASON"
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 for tool in xwininfo xdotool xdpyinfo; do
   command -v $tool >/dev/null || fail "$tool is not installed"
@@ -24,14 +29,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display: no lock file and no socket.
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || skip "no free display number"
-Xvfb "$display" -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+# The server takes the first free display itself and names it, so that
+# runs side by side never share one.
+Xvfb -displayfd 3 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 server=$!
+display=""
+for _ in $(seq 100); do
+  [ -s "$scratch/display" ] && display=":$(head -n 1 "$scratch/display")" && break
+  sleep 0.05
+done
+[ -n "$display" ] || skip "Xvfb named no display: $(cat "$scratch/xvfb.log")"
 for _ in $(seq 100); do
   xdpyinfo -display "$display" >/dev/null 2>&1 && break
   sleep 0.05
@@ -76,8 +83,8 @@ shows_box_until_return() {
   echo "$*: box shown, dismissed, exit status $status"
 }
 
-shows_box_until_return 2 "$program"
-(cd "$scratch" && env -u DISPLAY "$probe" malloc-null >/dev/null 2>&1)
+shows_box_until_return 2 "${emulator[@]}" "$program"
+(cd "$scratch" && env -u DISPLAY "${emulator[@]}" "$probe" malloc-null >/dev/null 2>&1)
 [ $? -eq 77 ] && skip "the probe has no malloc of its own here"
-shows_box_until_return 216 "$probe" malloc-null
+shows_box_until_return 216 "${emulator[@]}" "$probe" malloc-null
 exit 0

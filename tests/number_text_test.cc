@@ -138,7 +138,7 @@ TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
     for (int k = 0; k < count; ++k) digits += static_cast<char>('0' + below(10));
     if (below(4) == 0) digits.replace(0, std::min(count, below(8)), below(8), '0');
     if (digits.size() > 62) digits.resize(62);
-    if (digits.empty()) digits = "0";
+    if (digits.empty()) digits.push_back('0');  // not = "0": a false -Wrestrict from g++ 12 -O3
     int point = below(static_cast<int>(digits.size()) + 1);
     std::string text = digits.substr(0, point) + "." + digits.substr(point);
     int fractionDigits = static_cast<int>(digits.size()) - point;

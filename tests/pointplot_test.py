@@ -17,6 +17,8 @@ import xml.etree.ElementTree as ET
 
 POINTPLOT, TARVEL, PELVANE2 = (os.path.abspath(p) for p in sys.argv[1:4])
 XMLLINT = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
+# A cross build's programs run under their emulator: its words, if any.
+EMULATOR = sys.argv[5:]
 SVG = "{http://www.w3.org/2000/svg}"
 SPAN, MARGIN = 600.0, 40.0
 
@@ -41,7 +43,7 @@ def mapping(points):
 
 class Plot:
     def __init__(self, directory, arguments):
-        run = subprocess.run([os.fsencode(POINTPLOT)] + [os.fsencode(a) for a in arguments],
+        run = subprocess.run([os.fsencode(w) for w in EMULATOR + [POINTPLOT] + arguments],
                              cwd=directory, capture_output=True)
         self.status, self.svg, self.error = run.returncode, run.stdout, run.stderr.decode()
         self.root = ET.fromstring(self.svg) if self.status == 0 else None
@@ -80,7 +82,7 @@ class PointPlotTest(unittest.TestCase):
 
     def run_program(self, program, input_name, result_name, text):
         self.write(input_name, text)
-        status = subprocess.run([program], cwd=self.dir, capture_output=True).returncode
+        status = subprocess.run(EMULATOR + [program], cwd=self.dir, capture_output=True).returncode
         self.assertEqual(status, 0)
         with open(os.path.join(self.dir, result_name)) as f:
             return f.read()
@@ -197,7 +199,7 @@ class PointPlotTest(unittest.TestCase):
     def test_help_and_version(self):
         for argument, start in [("--help", "usage: pointplot"), ("--version", "pointplot ")]:
             with self.subTest(argument):
-                run = subprocess.run([POINTPLOT, argument], capture_output=True, text=True)
+                run = subprocess.run(EMULATOR + [POINTPLOT, argument], capture_output=True, text=True)
                 self.assertEqual(run.returncode, 0)
                 self.assertTrue(run.stdout.startswith(start), run.stdout)
                 self.assertEqual(run.stderr, "")

@@ -21,6 +21,13 @@ namespace {
 
 constexpr auto kRunTimeLimit = std::chrono::seconds(20);
 
+// The command words of the emulator that runs programs built for another
+// machine (qemu-user, say), its path first, or none.
+#ifndef PROGRAM_EMULATOR
+#define PROGRAM_EMULATOR
+#endif
+const std::vector<std::string> kEmulator = {PROGRAM_EMULATOR};
+
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
@@ -109,6 +116,17 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
   // Pipes, not files: a file-size limit on the child must not touch them.
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+  std::vector<char*> argv;
+  if (!options.hostProgram)
+    for (const std::string& word : kEmulator) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& entry : options.environment)
+    env.push_back(const_cast<char*>(entry.c_str()));
+  env.push_back(nullptr);
   pid_t child = fork();
   if (child != 0) {
     close(out[1]);
@@ -129,19 +147,7 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-  for (const std::string& argument : options.arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  if (options.environment.empty()) {
-    execv(program.c_str(), argv.data());
-  } else {
-    std::vector<char*> env;
-    for (const std::string& entry : options.environment)
-      env.push_back(const_cast<char*>(entry.c_str()));
-    env.push_back(nullptr);
-    execve(program.c_str(), argv.data(), env.data());
-  }
+  execve(argv[0], argv.data(), options.environment.empty() ? environ : env.data());
   _exit(127);
 }
 

@@ -18,6 +18,7 @@ struct RunOptions {
   std::vector<std::string> arguments;
   std::vector<std::string> environment;  // "NAME=value"; empty: the test's own
   long fileSizeLimit = -1;               // bytes, for RLIMIT_FSIZE; -1: none
+  bool hostProgram = false;              // a program of the host: no emulator
 };
 
 class Sandbox {
