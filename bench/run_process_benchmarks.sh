@@ -29,49 +29,12 @@ trap 'rm -rf "$scratch"' EXIT
 cc -O2 -static -o "$scratch/baseline-static" "$root/bench/baseline.c"
 cc -O2 -o "$scratch/baseline-dynamic" "$root/bench/baseline.c"
 
-# Worst cases: 99 points on a circle listed clockwise (each hull pass
-# accepts one point; also a 99-vertex convex polygon), and 99 points whose
-# numbers are 64-byte tokens.
-circle() {
-  awk 'BEGIN { n = 99; print n; pi = atan2(0, -1)
-               for (i = 0; i < n; i++) printf "%.17g %.17g\r\n", 1000*cos(-2*pi*i/n), 1000*sin(-2*pi*i/n) }'
-}
-long_tokens() {
-  awk 'BEGIN { n = 99; print n; pi = atan2(0, -1)
-               for (i = 0; i < n; i++) {
-                 x = sprintf("%.40f", 1000*cos(-2*pi*i/n)); y = sprintf("%.40f", 1000*sin(-2*pi*i/n))
-                 printf "%s %s\r\n", substr(x "0000000000000000000000000000000000000000000000000000", 1, 64),
-                                    substr(y "0000000000000000000000000000000000000000000000000000", 1, 64) } }'
-}
-
-median_of() {  # numbers on standard input
-  sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# compare DIRECTORY BASE PROGRAM: prints "program-ms base-ms ratio", medians over rounds.
-compare() {
-  local dir=$1 base=$2 program=$3 csv="$scratch/round.csv"
-  : > "$scratch/rounds"
-  for round in $(seq "$rounds"); do
-    local first=$base second=$program
-    if [ $((round % 2)) -eq 0 ]; then first=$program second=$base; fi
-    (cd "$dir" && hyperfine -N --style none --warmup 5 --runs "$runs" \
-       --export-csv "$csv" "$first" "$second" >/dev/null 2>&1)
-    awk -F, -v base="$base" -v program="$program" '
-      NR > 1 && $1 == base { b = $4 } NR > 1 && $1 == program { p = $4 }
-      END { printf "%.6f %.6f %.6f\n", p * 1000, b * 1000, p / b }' "$csv" >> "$scratch/rounds"
-  done
-  printf '%s %s %s\n' "$(cut -d' ' -f1 "$scratch/rounds" | median_of)" \
-    "$(cut -d' ' -f2 "$scratch/rounds" | median_of)" "$(cut -d' ' -f3 "$scratch/rounds" | median_of)"
-}
+# shellcheck source=bench/process_timing.sh
+source "$root/bench/process_timing.sh"
 
 printf '%-10s %-12s %10s %10s %7s\n' program input "median ms" "base ms" ratio
 for input in circle long_tokens; do
-  work="$scratch/$input"
-  mkdir -p "$work"
-  $input > "$work/input2.txt"
-  cp "$work/input2.txt" "$work/input1.txt"
-  cp "$work/input2.txt" "$work/input.txt"
+  work=$(input_directory "$input")
   for program in pelvane2 tarvel tarvelw; do
     case $program in
       pelvane2) binary="$build/convexity/pelvane2"; base="$scratch/baseline-static" ;;
