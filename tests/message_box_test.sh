@@ -30,8 +30,9 @@ cleanup() {
 trap cleanup EXIT
 
 # The server takes the first free display itself and names it, so that
-# runs side by side never share one.
-Xvfb -displayfd 3 -nolisten tcp 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
+# runs side by side never share one. Without -noreset it resets whenever
+# its last client leaves, and a client connecting just then is refused.
+Xvfb -displayfd 3 -nolisten tcp -noreset 3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
 server=$!
 display=""
 for _ in $(seq 100); do
