@@ -100,14 +100,16 @@ inline constexpr double kFilterMargin = 0x1p-50;
 //  1. The four differences round once each: u (a difference of doubles
 //     below the normal range is exact).
 //  2. The two products round once each: u, or 2^-1075 absolutely. So each
-//     is within 3.01 u of its exact value, plus 2^-1075.
+//     is within 3.01 u of its exact value, plus 2^-1075. (On an x87 that
+//     keeps doubles in extended registers each step errs by at most u + e,
+//     which the 3.01 still covers.)
 //  3. The estimate rounds first - second once: u (|first| + |second|).
 //  4. With T = |ix - cx| |y - iy| + |x - ix| |iy - cy|, steps 2 and 3 give
 //     |estimate - S| <= u (|first| + |second|) + 3.01 u T + 2^-1074, and
 //     T <= (|first| + |second| + 2^-1074) / (1 - 3.01 u), with |first| +
 //     |second| <= size / (1 - u): |estimate - S| < 4.03 u size + 2^-1073.
 //  5. The rounded extended test has the sign of S once |S| > 3.01 e T
-//     (the run skip's step 2), which is below 0.0015 u size + 2^-1080.
+//     (the run skip's step 1), which is below 0.0015 u size + 2^-1080.
 //  6. The test is |estimate| > m size with m = 2^-50 = 8 u (m size is
 //     exact, size being far from underflow). Then |S| > 3.97 u size -
 //     2^-1073, which exceeds 0.0015 u size + 2^-1080 by far since u size >=
