@@ -213,6 +213,23 @@ void ReportOnStandardError() {
   WriteAll(2, "\n", 1);
 }
 
+// The message of number and location, in text: kErrorTextLength characters
+// and a zero byte, from the initial text each time.
+void FillErrorText(char* text, int32_t number, uint32_t location) {
+  memcpy(text, kInitialErrorText, sizeof kInitialErrorText);
+  uint32_t value = static_cast<uint32_t>(number);
+  int position = kNumberUnitsPosition;
+  do {
+    text[position--] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  position = kLocationLastPosition;
+  do {
+    text[position--] = kHexDigits[location % 16];
+    location /= 16;
+  } while (location != 0);
+}
+
 }  // namespace
 
 // The software backend has no unit to set up: it always computes with a
@@ -301,21 +318,7 @@ void FaultHandler(int sig, siginfo_t* info, void* context) {
   ErrorStop(number, location);
 }
 
-void BuildErrorText() {
-  memcpy(kErrorTemplate, kInitialErrorText, sizeof kInitialErrorText);
-  uint32_t value = static_cast<uint32_t>(exitStatus);
-  int position = kNumberUnitsPosition;
-  do {
-    kErrorTemplate[position--] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  uint32_t location = errorLocation;
-  position = kLocationLastPosition;
-  do {
-    kErrorTemplate[position--] = kHexDigits[location % 16];
-    location /= 16;
-  } while (location != 0);
-}
+void BuildErrorText() { FillErrorText(kErrorTemplate, exitStatus, errorLocation); }
 
 void ShowErrorText() {
   if (ReportToConsole) {
@@ -344,14 +347,9 @@ bool ReadErrorText(const char* text, int32_t& number, uint32_t& location) {
   }
   if (readNumber > 255 || readLocation == 0) return false;
   // Whatever was read, only the text it gives back exactly is accepted.
-  const int32_t savedStatus = exitStatus;
-  const uint32_t savedLocation = errorLocation;
-  exitStatus = readNumber;
-  errorLocation = readLocation;
-  BuildErrorText();
-  exitStatus = savedStatus;
-  errorLocation = savedLocation;
-  if (memcmp(kErrorTemplate, text, kErrorTextLength + 1) != 0) return false;
+  char rebuilt[kErrorTextLength + 1];
+  FillErrorText(rebuilt, readNumber, readLocation);
+  if (memcmp(rebuilt, text, kErrorTextLength + 1) != 0) return false;
   number = readNumber;
   location = readLocation;
   return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "datafiles/extended.h"
@@ -119,7 +120,7 @@ inline int SideSignInDouble(const CandidateEdge& e, double x, double y) {
   const double first = e.roughX * (y - e.iy);
   const double second = (x - e.ix) * e.roughY;
   const double estimate = first - second;
-  const double size = (first < 0.0 ? -first : first) + (second < 0.0 ? -second : second);
+  const double size = std::fabs(first) + std::fabs(second);
   if (!(size >= kFilterFloor && size <= kFilterCeiling)) return 0;
   if (estimate > kFilterMargin * size) return 1;
   if (estimate < -(kFilterMargin * size)) return -1;
@@ -194,8 +195,6 @@ inline constexpr double kRunMargin = 0x1p-50;
 inline constexpr double kRunFloor = 0x1p-960;
 inline constexpr double kRunCeiling = 0x1p960;
 
-inline double Magnitude(double value) { return value < 0.0 ? -value : value; }
-
 // Whether the guessed next point g lies right of the edge from the
 // current point c to every candidate of the run, in the rounded test of
 // LiesRightOf, so that every candidate of the run is refused. It is
@@ -252,9 +251,9 @@ inline bool RightSearch::GuessLiesRightOfEveryEdgeOfRun(int32_t current, int32_t
   const double cornerU = (b >= 0.0 ? box.maxX : box.minX) - cx;
   const double cornerV = (a >= 0.0 ? box.minY : box.maxY) - cy;
   const double greatest = cornerU * b - cornerV * a;
-  const double reachX = std::max(Magnitude(box.minX - cx), Magnitude(box.maxX - cx));
-  const double reachY = std::max(Magnitude(box.minY - cy), Magnitude(box.maxY - cy));
-  const double bound = reachX * Magnitude(b) + reachY * Magnitude(a) + 2.0 * (reachX * reachY);
+  const double reachX = std::max(std::fabs(box.minX - cx), std::fabs(box.maxX - cx));
+  const double reachY = std::max(std::fabs(box.minY - cy), std::fabs(box.maxY - cy));
+  const double bound = reachX * std::fabs(b) + reachY * std::fabs(a) + 2.0 * (reachX * reachY);
   if (!(bound >= kRunFloor && bound <= kRunCeiling)) return false;
   return greatest < -(kRunMargin * bound);
 }
