@@ -8,8 +8,8 @@
 #include <string>
 
 #include "convexity/convexity.h"
-#include "datafiles/fixed_text.h"
-#include "datafiles/number_text.h"
+#include "textfiles/fixed_text.h"
+#include "textfiles/number_text.h"
 #include "hull/hull.h"
 
 namespace {

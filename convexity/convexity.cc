@@ -1,6 +1,7 @@
 #include "convexity/convexity.h"
 
-#include "datafiles/extended.h"
+#include "arithmetic/extended.h"
+#include "runframe/float_faults.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "datafiles/point_list.h"
+#include "textfiles/point_list.h"
 
 // Slot n+1 holds the closing copy of vertex 1, so one slot is kept free.
 constexpr int32_t kMaxVertices = kPointCapacity - 1;

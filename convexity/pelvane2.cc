@@ -1,8 +1,10 @@
 // pelvane2: decides whether the polygon in "input1.txt" (its vertices in
 // order) is convex, and writes "yes" or "no" to "output1.txt".
 #include "convexity/convexity.h"
-#include "datafiles/datafiles.h"
-#include "datafiles/help_answer.h"
+#include "runframe/help_answer.h"
+#include "runframe/run_frame.h"
+#include "textfiles/point_list.h"
+#include "textfiles/text_stream.h"
 
 namespace {
 

@@ -2,8 +2,13 @@
 
 #include <cmath>
 
-#include "datafiles/datafiles.h"
+#include "arithmetic/extended.h"
 #include "hull/right_search.h"
+#include "runframe/float_faults.h"
+#include "runframe/run_frame.h"
+#include "textfiles/fixed_text.h"
+#include "textfiles/point_list.h"
+#include "textfiles/text_stream.h"
 
 namespace {
 

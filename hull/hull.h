@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "datafiles/point_list.h"
+#include "textfiles/point_list.h"
 
 struct GiftWrap {
   PointList points;

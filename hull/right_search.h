@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "datafiles/extended.h"
-#include "datafiles/point_list.h"
+#include "arithmetic/extended.h"
+#include "textfiles/point_list.h"
 
 // Candidates are passed over in runs of this many points in input order,
 // and points looked at in groups of as many neighbours.

@@ -1,8 +1,8 @@
 // tarvel: the convex hull of the points in "input2.txt", written to
 // "output2.txt" counter-clockwise from the leftmost point; errors are
 // reported on standard output.
-#include "datafiles/help_answer.h"
-#include "datafiles/run_frame.h"
+#include "runframe/help_answer.h"
+#include "runframe/run_frame.h"
 #include "hull/hull.h"
 
 namespace {

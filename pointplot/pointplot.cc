@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/help_answer.h"
-#include "datafiles/number_text.h"
-#include "datafiles/point_list.h"
-#include "datafiles/run_frame.h"
-#include "datafiles/text_stream.h"
+#include "runframe/help_answer.h"
+#include "textfiles/number_text.h"
+#include "textfiles/point_list.h"
+#include "runframe/run_frame.h"
+#include "textfiles/text_stream.h"
 
 namespace {
 

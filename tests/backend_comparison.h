@@ -12,8 +12,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "datafiles/hardware_extended.h"
-#include "datafiles/soft_extended.h"
+#include "arithmetic/hardware_extended.h"
+#include "arithmetic/soft_extended.h"
 
 // An 80-bit encoding, any of them.
 struct Encoding {

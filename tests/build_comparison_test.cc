@@ -10,26 +10,11 @@
 #include <string>
 
 #include "tests/program_harness.h"
+#include "tests/programs.h"
 
 namespace {
 
 const std::string kReferenceBuild = REFERENCE_BUILD;
-
-struct Program {
-  const char* name;
-  const char* candidate;  // this build's program
-  const char* reference;  // its path in the reference build
-  const char* input;
-  const char* result;
-};
-
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
-
-const Program kPrograms[] = {
-    {"pelvane2", PELVANE2_PATH, "/convexity/pelvane2", "input1.txt", "output1.txt"},
-    {"tarvel", TARVEL_PATH, "/hull/tarvel", "input2.txt", "output2.txt"},
-    {"tarvelw", TARVELW_PATH, "/hull/tarvelw", "input.txt", "output.txt"},
-};
 
 // The report with its eight location digits blanked out.
 std::string WithoutLocation(std::string text) {
@@ -119,7 +104,7 @@ class SameResultsTest : public testing::TestWithParam<Program> {};
 
 TEST_P(SameResultsTest, AsTheReferenceBuild) {
   const Program& program = GetParam();
-  const std::string reference = kReferenceBuild + program.reference;
+  const std::string reference = kReferenceBuild + program.buildPath;
   if (kReferenceBuild.empty() || !Exists(reference))
     GTEST_SKIP() << "no reference program at '" << reference
                  << "': build the default preset first, or set POINTLISTS_REFERENCE_BUILD";
@@ -134,7 +119,7 @@ TEST_P(SameResultsTest, AsTheReferenceBuild) {
       sandbox->Write(program.input, input);
       if (i % 2 == 1) sandbox->Write(program.result, "old result");
     }
-    ProgramOutcome got = mine.Run(program.candidate, RunOptions{});
+    ProgramOutcome got = mine.Run(program.path, RunOptions{});
     ProgramOutcome expected = theirs.Run(reference, asHost);
     ASSERT_EQ(got.exitStatus, expected.exitStatus) << input;
     ASSERT_EQ(WithoutLocation(got.standardOutput), WithoutLocation(expected.standardOutput))

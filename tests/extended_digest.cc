@@ -8,7 +8,7 @@
 #include <cstring>
 #include <random>
 
-#include "datafiles/extended.h"
+#include "arithmetic/extended.h"
 
 namespace {
 

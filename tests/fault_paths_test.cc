@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/program_harness.h"
+#include "tests/programs.h"
 
 namespace {
 
@@ -38,25 +39,7 @@ std::string Location(const ProgramOutcome& outcome) {
   return outcome.standardOutput.size() == 32 ? outcome.standardOutput.substr(21, 8) : "";
 }
 
-// Every program, with its own files and its own way of reporting.
-struct Program {
-  const char* name;
-  std::string path;
-  const char* input;
-  const char* result;
-  bool windowed;  // reports on standard error, there being no display
-  bool hull;
-};
-
-const Program kPrograms[] = {
-    {"pelvane2", kConvexity, "input1.txt", "output1.txt", false, false},
-    {"tarvel", kConsoleHull, "input2.txt", "output2.txt", false, true},
-    {"tarvelw", kWindowedHull, "input.txt", "output.txt", true, true},
-};
-
 const std::vector<std::string> kNoDisplay = {"PATH=/usr/bin:/bin"};
-
-void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
 
 // The windowed build's report without a display: "Error: ", the text of
 // the console report, a line feed.

@@ -20,8 +20,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "datafiles/datafiles.h"
-#include "datafiles/system_calls.h"
+#include "runframe/run_frame.h"
+#include "textfiles/point_list.h"
+#include "textfiles/system_calls.h"
+#include "textfiles/text_stream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Fixed-point and exponent text. Values are given as hexadecimal floats
 // (decimal in the comment) so that no decimal conversion blurs them.
-#include "datafiles/fixed_text.h"
+#include "textfiles/fixed_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
 #include "tests/program_harness.h"
 
 namespace {

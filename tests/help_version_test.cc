@@ -7,23 +7,9 @@
 #include <vector>
 
 #include "tests/program_harness.h"
+#include "tests/programs.h"
 
 namespace {
-
-struct Program {
-  const char* name;
-  std::string path;
-  const char* input;
-  const char* result;
-};
-
-const Program kPrograms[] = {
-    {"pelvane2", PELVANE2_PATH, "input1.txt", "output1.txt"},
-    {"tarvel", TARVEL_PATH, "input2.txt", "output2.txt"},
-    {"tarvelw", TARVELW_PATH, "input.txt", "output.txt"},
-};
-
-void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 // No display: tarvelw's report then falls back to standard error.
 const std::vector<std::string> kEnvironment = {"PATH=/usr/bin:/bin"};

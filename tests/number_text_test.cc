@@ -1,5 +1,5 @@
 // Number reading: the integer and real conversions and the token reader.
-#include "datafiles/number_text.h"
+#include "textfiles/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "datafiles/token_reader.h"
+#include "textfiles/token_reader.h"
 
 namespace {
 

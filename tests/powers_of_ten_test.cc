@@ -1,6 +1,6 @@
 // Every table entry against an independent conversion: 10^p formed
 // exactly as a big integer and rounded to 64 bits, ties to even.
-#include "datafiles/powers_of_ten.h"
+#include "arithmetic/powers_of_ten.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The run frame: message text, error numbers, the exit on each path, and
 // the rounding to double with its overflow and invalid-operation stops.
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <cmath>
 #include <string>
 
-#include "datafiles/extended.h"
+#include "arithmetic/extended.h"
+#include "runframe/float_faults.h"
 
 extern "C" const char __executable_start[];
 
@@ -18,7 +19,7 @@ std::string TextFor(int32_t number, uint32_t location) {
   exitStatus = number;
   errorLocation = location;
   BuildErrorText();
-  return std::string(kErrorTemplate, kErrorTextLength);
+  return std::string(errorText, kErrorTextLength);
 }
 
 TEST(BuildErrorText, NumberRightAlignedAndLocationInEightHexDigits) {
@@ -29,7 +30,7 @@ TEST(BuildErrorText, NumberRightAlignedAndLocationInEightHexDigits) {
   EXPECT_EQ(TextFor(205, 0xDEADBEEF), "Runtime error 205 at DEADBEEF");
   // Starts from the template each time: nothing of a longer text remains.
   EXPECT_EQ(TextFor(7, 0x1A), "Runtime error   7 at 0000001A");
-  EXPECT_EQ(kErrorTemplate[kErrorTextLength], '\0');
+  EXPECT_EQ(errorText[kErrorTextLength], '\0');
 }
 
 TEST(IoErrorNumber, LowEightBitsButNeverZero) {

@@ -1,6 +1,6 @@
 // Text streams over real files, and over a replaced system-call table
 // where only that can show short writes, interrupted calls and failures.
-#include "datafiles/text_stream.h"
+#include "textfiles/text_stream.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/point_list.h"
-#include "datafiles/run_frame.h"
-#include "datafiles/system_calls.h"
-#include "datafiles/token_reader.h"
+#include "textfiles/point_list.h"
+#include "runframe/run_frame.h"
+#include "textfiles/system_calls.h"
+#include "textfiles/token_reader.h"
 #include "tests/program_harness.h"
 
 namespace {

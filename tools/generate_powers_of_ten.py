@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes datafiles/powers_of_ten.cc: the three power-of-ten tables of the
+"""Writes arithmetic/powers_of_ten.cc: the three power-of-ten tables of the
 scaling, each entry 10^p rounded to nearest (ties to even) to a 64-bit
 significand, computed with exact integers. Run from the project root."""
 
@@ -50,9 +50,9 @@ def main():
         "// Each entry is the power of ten rounded to nearest, ties to even, to a\n"
         "// 64-bit significand; 1e0 to 1e27 are exact. Each is written as its\n"
         "// significand times a power of two, which both backends take exactly.\n"
-        '#include "datafiles/powers_of_ten.h"\n\n' + body + "\n")
+        '#include "arithmetic/powers_of_ten.h"\n\n' + body + "\n")
     root = pathlib.Path(__file__).resolve().parent.parent
-    (root / "datafiles" / "powers_of_ten.cc").write_text(text)
+    (root / "arithmetic" / "powers_of_ten.cc").write_text(text)
 
 
 if __name__ == "__main__":

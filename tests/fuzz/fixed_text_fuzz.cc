@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "datafiles/fixed_text.h"
+#include "textfiles/fixed_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
 
 struct RunStopped {
   int32_t number;

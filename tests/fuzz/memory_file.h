@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "datafiles/system_calls.h"
+#include "textfiles/system_calls.h"
 
 struct MemoryFile {
   const uint8_t* input = nullptr;  // what reads deliver

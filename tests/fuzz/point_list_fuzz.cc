@@ -1,7 +1,7 @@
 // Arbitrary file contents through the point-list read, over a file in
 // memory.
-#include "datafiles/number_text.h"
-#include "datafiles/point_list.h"
+#include "textfiles/number_text.h"
+#include "textfiles/point_list.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_file.h"
 

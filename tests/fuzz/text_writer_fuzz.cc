@@ -3,8 +3,8 @@
 // while writing goes on, and the buffer is never overrun.
 #include <string>
 
-#include "datafiles/fixed_text.h"
-#include "datafiles/text_stream.h"
+#include "textfiles/fixed_text.h"
+#include "textfiles/text_stream.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_file.h"
 

@@ -1,4 +1,4 @@
-#include "datafiles/text_stream.h"
+#include "textfiles/text_stream.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "datafiles/run_frame.h"
-#include "datafiles/system_calls.h"
-#include "datafiles/token_reader.h"
+#include "runframe/run_frame.h"
+#include "textfiles/system_calls.h"
+#include "textfiles/token_reader.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "datafiles/extended.h"
-#include "datafiles/text_stream.h"
+#include "arithmetic/extended.h"
+#include "textfiles/text_stream.h"
 
 constexpr int kMaxTextLength = 255;
 constexpr int kMaxDecimals = 216;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "datafiles/extended.h"
+#include "arithmetic/extended.h"
 
 constexpr int kIntegerTokenLength = 32;
 constexpr int kRealTokenLength = 64;

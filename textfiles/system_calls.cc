@@ -1,4 +1,4 @@
-#include "datafiles/system_calls.h"
+#include "textfiles/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,9 +1,9 @@
-#include "datafiles/fixed_text.h"
+#include "textfiles/fixed_text.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "datafiles/number_text.h"
+#include "textfiles/number_text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scaling's power-of-ten factors, generated with exact integers.
 #pragma once
 
-#include "datafiles/extended.h"
+#include "arithmetic/extended.h"
 
 // kPowersOfTenBy1[a] = 10^a, kPowersOfTenBy32[b] = 10^(32 b) and
 // kPowersOfTenBy512[c] = 10^(512 c); entry 0 of each is 1.

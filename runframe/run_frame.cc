@@ -1,20 +1,20 @@
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "datafiles/extended.h"
+#include "arithmetic/extended.h"
+#include "runframe/machine_context.h"
 
 int32_t exitStatus = 0;
 uint32_t errorLocation = 0;
 bool ReportToConsole = false;
 constinit thread_local int32_t pendingIoError = 0;
-char kErrorTemplate[kErrorTextLength + 1] = "Runtime error     at 00000000";
+char errorText[kErrorTextLength + 1] = "Runtime error     at 00000000";
 
 extern "C" const char __executable_start[];
 extern "C" const char etext[];
@@ -139,19 +139,6 @@ void WithdrawFaultHandler() {
   for (int sig : kHandledSignals) signal(sig, SIG_DFL);
 }
 
-// Where the interrupted code was, from the architecture's own context.
-#if defined(__x86_64__)
-uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.gregs[REG_RIP]; }
-uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[REG_RSP]; }
-#elif defined(__i386__)
-uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.gregs[REG_EIP]; }
-uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[REG_ESP]; }
-#elif defined(__aarch64__)
-uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.pc; }
-uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.sp; }
-#else
-#error "the fault handler does not know where this architecture keeps the program counter"
-#endif
 
 bool InsideImage(uintptr_t address) {
   return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
@@ -209,7 +196,7 @@ void WriteAll(int fd, const char* bytes, size_t count) {
 void ReportOnStandardError() {
   static constexpr char kPrefix[] = "Error: ";
   WriteAll(2, kPrefix, sizeof kPrefix - 1);
-  WriteAll(2, kErrorTemplate, kErrorTextLength);
+  WriteAll(2, errorText, kErrorTextLength);
   WriteAll(2, "\n", 1);
 }
 
@@ -232,17 +219,7 @@ void FillErrorText(char* text, int32_t number, uint32_t location) {
 
 }  // namespace
 
-// The software backend has no unit to set up: it always computes with a
-// 64-bit significand, rounding to nearest, and never traps.
-void InitFloatingPoint() {
-#if !POINTLISTS_SOFTWARE_EXTENDED
-  // Precision and rounding from the control word; all six exception masks
-  // set, since faults are found from the values.
-  constexpr uint16_t kAllExceptionsMasked = 0x3F;
-  uint16_t word = static_cast<uint16_t>((kFloatControlWord & ~0x3F) | kAllExceptionsMasked);
-  asm volatile("fninit\n\tfldcw %0" : : "m"(word));
-#endif
-}
+void InitFloatingPoint() { SetUpExtendedUnit(kFloatControlWord); }
 
 void StartRun() {
   RegisterFaultHandler();
@@ -318,18 +295,18 @@ void FaultHandler(int sig, siginfo_t* info, void* context) {
   ErrorStop(number, location);
 }
 
-void BuildErrorText() { FillErrorText(kErrorTemplate, exitStatus, errorLocation); }
+void BuildErrorText() { FillErrorText(errorText, exitStatus, errorLocation); }
 
 void ShowErrorText() {
   if (ReportToConsole) {
-    WriteAll(1, kErrorTemplate, kErrorTextLength + 1);
+    WriteAll(1, errorText, kErrorTextLength + 1);
     WriteAll(1, "\r\n", 2);
     return;
   }
   // Neither the box library nor its loader may run in a signal handler.
   if (stoppingInFaultHandler)
-    RestartToShowReport(kErrorTemplate);
-  else if (ShowMessageBox(kMessageCaption, kErrorTemplate))
+    RestartToShowReport(errorText);
+  else if (ShowMessageBox(kMessageCaption, errorText))
     return;
   ReportOnStandardError();
 }

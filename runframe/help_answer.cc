@@ -1,4 +1,4 @@
-#include "datafiles/help_answer.h"
+#include "runframe/help_answer.h"
 
 #include <unistd.h>
 

@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "datafiles/extended_format.h"
+#include "arithmetic/extended_format.h"
 
 #if !defined(__SIZEOF_INT128__)
 #error "the software extended arithmetic needs a 128-bit integer type"

@@ -1,13 +1,13 @@
-#include "datafiles/extended.h"
+#include "runframe/float_faults.h"
 
 #include <cmath>
 
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
 
 // Each helper is a real call so that a stop is located at its caller.
 // Faults are found from the values, which is the same on both backends.
 
-DATAFILES_REAL_CALL double StoreDouble(Extended value) {
+POINTLISTS_REAL_CALL double StoreDouble(Extended value) {
   if (IsNotANumber(value)) ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
   double stored = RoundToDouble(value);
   if (std::isinf(stored) && !IsInfinite(value))
@@ -15,13 +15,13 @@ DATAFILES_REAL_CALL double StoreDouble(Extended value) {
   return stored;
 }
 
-DATAFILES_REAL_CALL Extended CheckedProduct(Extended a, Extended b) {
+POINTLISTS_REAL_CALL Extended CheckedProduct(Extended a, Extended b) {
   Extended product = a * b;
   if (IsInfinite(product) && !IsInfinite(a) && !IsInfinite(b))
     ErrorStop(kFloatOverflow, CodeLocation(__builtin_return_address(0)));
   return product;
 }
 
-DATAFILES_REAL_CALL void CheckValid(Extended value) {
+POINTLISTS_REAL_CALL void CheckValid(Extended value) {
   if (IsNotANumber(value)) ErrorStop(kInvalidOperation, CodeLocation(__builtin_return_address(0)));
 }

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
 
 namespace {
 

@@ -7,9 +7,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "datafiles/extended_format.h"
+#include "arithmetic/extended_format.h"
 
 static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 80-bit format");
+
+// Resets the unit (fninit) and loads the precision and rounding fields of
+// controlWord with all six exception masks set.
+inline void LoadMaskedControlWord(uint16_t controlWord) {
+  constexpr uint16_t kAllExceptionsMasked = 0x3F;
+  uint16_t word = static_cast<uint16_t>((controlWord & ~kAllExceptionsMasked) | kAllExceptionsMasked);
+  asm volatile("fninit\n\tfldcw %0" : : "m"(word));
+}
 
 inline bool IsNotANumber(long double value) { return __builtin_isnan(value); }
 inline bool IsInfinite(long double value) { return __builtin_isinf(value); }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "datafiles/extended_format.h"
+#include "arithmetic/extended_format.h"
 
 #if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "value-changing floating-point optimisations break the arithmetic"
@@ -24,10 +24,12 @@
 #endif
 
 #if POINTLISTS_SOFTWARE_EXTENDED
-#include "datafiles/soft_extended.h"
+#include "arithmetic/soft_extended.h"
 
 using Extended = SoftExtended;
 constexpr bool kExtendedInHardware = false;
+
+inline void SetUpExtendedUnit(uint16_t) {}
 
 constexpr Extended ExtendedFromSignificand(uint64_t significand, int exponent) {
   return SoftExtended::FromSignificand(significand, exponent);
@@ -39,10 +41,12 @@ constexpr Extended ExtendedFromFields(uint16_t signAndExponent, uint64_t signifi
 #if !defined(__i386__) && !defined(__x86_64__)
 #error "the hardware extended arithmetic needs the x87 unit"
 #endif
-#include "datafiles/hardware_extended.h"
+#include "arithmetic/hardware_extended.h"
 
 using Extended = long double;
 constexpr bool kExtendedInHardware = true;
+
+inline void SetUpExtendedUnit(uint16_t controlWord) { LoadMaskedControlWord(controlWord); }
 
 // significand * 2^exponent, exact, for a significand with its integer bit
 // set and a value in the normal range: the form of the generated tables.
@@ -59,16 +63,15 @@ inline Extended ExtendedFromFields(uint16_t signAndExponent, uint64_t significan
 // operators and comparisons (with doubles and integers converted exactly),
 // IsNotANumber, IsInfinite, SignBitSet, ExponentField, SignificandBits,
 // SignAndExponentBits, AbsoluteValue, RoundToInteger (ties to even),
-// TruncateToUint64 and RoundToDouble.
-
-// Rounds to double where a value is stored. A value that is not a number
-// stops the run with 207 (invalid operation), a finite value beyond the
-// double range with 205 (overflow). The location is the caller's.
-double StoreDouble(Extended value);
-
-// a * b, rounded; a finite product of finite operands that overflows the
-// extended range stops the run with 205.
-Extended CheckedProduct(Extended a, Extended b);
-
-// Stops the run with 207 at the caller unless value is a number.
-void CheckValid(Extended value);
+// TruncateToUint64 and RoundToDouble; and SetUpExtendedUnit(controlWord),
+// which puts the arithmetic in the state every run computes in: the
+// precision and rounding fields of the x87 control word, every exception
+// masked (faults are found from the values). The software backend always
+// computes that way and has nothing to set.
+//
+// Precondition of every operation with a double operand: the double is not
+// a NaN. The two backends agree bit for bit on every Extended operand, but
+// a signalling NaN double is quietened differently by the two ways a
+// compiler may load it onto the x87 unit (faddl m64, or fldl then faddp),
+// and both are emitted. The programs meet this by construction: every
+// stored double went through StoreDouble, which stops on a NaN.

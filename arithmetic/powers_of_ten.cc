@@ -2,7 +2,7 @@
 // Each entry is the power of ten rounded to nearest, ties to even, to a
 // 64-bit significand; 1e0 to 1e27 are exact. Each is written as its
 // significand times a power of two, which both backends take exactly.
-#include "datafiles/powers_of_ten.h"
+#include "arithmetic/powers_of_ten.h"
 
 constinit const Extended kPowersOfTenBy1[32] = {
     ExtendedFromSignificand(0x8000000000000000, -63),  // 1e0

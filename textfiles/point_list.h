@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "datafiles/text_stream.h"
+#include "textfiles/text_stream.h"
 
 constexpr int32_t kPointCapacity = 100;
 

@@ -7,7 +7,7 @@
 
 // Where a function must stay a real call so that its return address
 // identifies the statement that called it.
-#define DATAFILES_REAL_CALL __attribute__((noinline))
+#define POINTLISTS_REAL_CALL __attribute__((noinline))
 
 // The process exit status; an error stop sets it to the error number.
 extern int32_t exitStatus;
@@ -19,10 +19,10 @@ extern bool ReportToConsole;
 // Number of the last failed file operation, 0 when none.
 extern thread_local constinit int32_t pendingIoError;
 
-// "Runtime error     at 00000000" and a zero byte; the number and the
-// location are filled in place.
+// The message of the stop under way: "Runtime error NNN at LLLLLLLL" and a
+// zero byte, built by BuildErrorText from "Runtime error     at 00000000".
 constexpr int kErrorTextLength = 29;
-extern char kErrorTemplate[kErrorTextLength + 1];
+extern char errorText[kErrorTextLength + 1];
 
 // x87 control word: 64-bit significand, round to nearest, invalid
 // operation, division by zero and overflow stop the run. The unit itself
@@ -42,7 +42,7 @@ void StartRun();
 
 // Returns only when no file error is pending; otherwise stops the run at
 // the statement that called it.
-DATAFILES_REAL_CALL void IoCheck();
+POINTLISTS_REAL_CALL void IoCheck();
 
 // Records number and location and ends the run through FinishRun.
 [[noreturn]] void ErrorStop(int32_t number, uint32_t location);
@@ -52,7 +52,7 @@ DATAFILES_REAL_CALL void IoCheck();
 extern void (*errorStopHook)(int32_t number, uint32_t location);
 
 // Stops the run with number, located at the statement that called it.
-[[noreturn]] DATAFILES_REAL_CALL void ErrorStopAtCaller(int32_t number);
+[[noreturn]] POINTLISTS_REAL_CALL void ErrorStopAtCaller(int32_t number);
 
 // The end of every run: the message if one is due, the finish steps,
 // then the process ends with exitStatus.
@@ -68,10 +68,10 @@ int32_t MapFaultToError(uint32_t faultCode);
 // Resets the floating-point unit and loads the run's control word.
 void InitFloatingPoint();
 
-// Fills exitStatus and errorLocation into kErrorTemplate.
+// Fills exitStatus and errorLocation into errorText.
 void BuildErrorText();
 
-// Delivers kErrorTemplate on standard output or in a message box.
+// Delivers errorText on standard output or in a message box.
 void ShowErrorText();
 
 // A code address as an identifying location: its offset in the image.

@@ -1,8 +1,9 @@
-#include "datafiles/number_text.h"
+#include "textfiles/number_text.h"
 
 #include <cmath>
 
-#include "datafiles/powers_of_ten.h"
+#include "arithmetic/powers_of_ten.h"
+#include "runframe/float_faults.h"
 
 namespace {
 

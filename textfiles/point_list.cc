@@ -1,6 +1,7 @@
-#include "datafiles/point_list.h"
+#include "textfiles/point_list.h"
 
-#include "datafiles/run_frame.h"
+#include "runframe/run_frame.h"
+#include "runframe/float_faults.h"
 
 void ReadPointList(TextStream& stream, const char* name, PointList& points, int32_t capacity) {
   points = PointList{};
