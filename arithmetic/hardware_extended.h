@@ -15,7 +15,8 @@ static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 80-bit format");
 // controlWord with all six exception masks set.
 inline void LoadMaskedControlWord(uint16_t controlWord) {
   constexpr uint16_t kAllExceptionsMasked = 0x3F;
-  uint16_t word = static_cast<uint16_t>((controlWord & ~kAllExceptionsMasked) | kAllExceptionsMasked);
+  uint16_t word =
+      static_cast<uint16_t>((controlWord & ~kAllExceptionsMasked) | kAllExceptionsMasked);
   asm volatile("fninit\n\tfldcw %0" : : "m"(word));
 }
 

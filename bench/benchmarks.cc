@@ -8,9 +8,9 @@
 #include <string>
 
 #include "convexity/convexity.h"
+#include "hull/hull.h"
 #include "textfiles/fixed_text.h"
 #include "textfiles/number_text.h"
-#include "hull/hull.h"
 
 namespace {
 

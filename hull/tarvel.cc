@@ -1,9 +1,9 @@
 // tarvel: the convex hull of the points in "input2.txt", written to
 // "output2.txt" counter-clockwise from the leftmost point; errors are
 // reported on standard output.
+#include "hull/hull.h"
 #include "runframe/help_answer.h"
 #include "runframe/run_frame.h"
-#include "hull/hull.h"
 
 namespace {
 

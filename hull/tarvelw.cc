@@ -1,8 +1,8 @@
 // tarvelw: the windowed build of the hull solver, on "input.txt" and
 // "output.txt"; an error is reported in a message box.
+#include "hull/hull.h"
 #include "runframe/help_answer.h"
 #include "runframe/run_frame.h"
-#include "hull/hull.h"
 
 namespace {
 

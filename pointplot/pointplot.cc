@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "runframe/help_answer.h"
+#include "runframe/run_frame.h"
 #include "textfiles/number_text.h"
 #include "textfiles/point_list.h"
-#include "runframe/run_frame.h"
 #include "textfiles/text_stream.h"
 
 namespace {

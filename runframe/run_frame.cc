@@ -139,7 +139,6 @@ void WithdrawFaultHandler() {
   for (int sig : kHandledSignals) signal(sig, SIG_DFL);
 }
 
-
 bool InsideImage(uintptr_t address) {
   return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
          address < reinterpret_cast<uintptr_t>(etext);

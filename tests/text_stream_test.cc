@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "textfiles/point_list.h"
 #include "runframe/run_frame.h"
+#include "tests/program_harness.h"
+#include "textfiles/point_list.h"
 #include "textfiles/system_calls.h"
 #include "textfiles/token_reader.h"
-#include "tests/program_harness.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "textfiles/point_list.h"
 
-#include "runframe/run_frame.h"
 #include "runframe/float_faults.h"
+#include "runframe/run_frame.h"
 
 void ReadPointList(TextStream& stream, const char* name, PointList& points, int32_t capacity) {
   points = PointList{};

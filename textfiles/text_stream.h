@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "textfiles/byte_source.h"
 #include "arithmetic/extended.h"
+#include "textfiles/byte_source.h"
 
 constexpr int kStreamBufferSize = 128;
 constexpr int kMaxNameLength = 259;

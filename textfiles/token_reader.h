@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "runframe/run_frame.h"
 #include "textfiles/byte_source.h"
 #include "textfiles/number_text.h"
-#include "runframe/run_frame.h"
 
 // Bytes 0 to 32 separate tokens; every other byte belongs to one.
 inline bool IsBlank(int byte) { return byte <= ' '; }

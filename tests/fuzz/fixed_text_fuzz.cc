@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "textfiles/fixed_text.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "textfiles/fixed_text.h"
 
 namespace {
 

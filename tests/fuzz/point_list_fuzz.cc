@@ -1,9 +1,9 @@
 // Arbitrary file contents through the point-list read, over a file in
 // memory.
-#include "textfiles/number_text.h"
-#include "textfiles/point_list.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_file.h"
+#include "textfiles/number_text.h"
+#include "textfiles/point_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();

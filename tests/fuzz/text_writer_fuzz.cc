@@ -3,10 +3,10 @@
 // while writing goes on, and the buffer is never overrun.
 #include <string>
 
-#include "textfiles/fixed_text.h"
-#include "textfiles/text_stream.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/memory_file.h"
+#include "textfiles/fixed_text.h"
+#include "textfiles/text_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();

@@ -1,8 +1,8 @@
 // Arbitrary bytes through the token reader and both number conversions.
 #include "arithmetic/extended.h"
-#include "textfiles/token_reader.h"
-#include "tests/fuzz/fuzz_support.h"
 #include "runframe/float_faults.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "textfiles/token_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InstallStopHook();
