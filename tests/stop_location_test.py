@@ -8,6 +8,7 @@ without debug information, or under an emulator.
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -35,7 +36,7 @@ CASES = [
 def reason_to_skip():
     if EMULATOR:
         return "the program runs under an emulator"
-    if not ADDR2LINE or not READELF:
+    if not all(tool and shutil.which(tool) for tool in (ADDR2LINE, READELF)):
         return "no addr2line or readelf (binutils)"
     sections = subprocess.run([READELF, "-S", "-W", TARVEL], capture_output=True, text=True).stdout
     if ".debug_line" not in sections:
