@@ -190,35 +190,70 @@ std::string NumberText(double value) {
   return text;
 }
 
-bool IsValidUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    size_t length = lead < 0x80           ? 1
-                    : (lead >> 5) == 0x6  ? 2
-                    : (lead >> 4) == 0xE  ? 3
-                    : (lead >> 3) == 0x1E ? 4
-                                          : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 0x2) return false;
-    i += length;
+constexpr int32_t kNotUtf8 = -1;
+
+// The character whose UTF-8 starts at text[at], its byte count in length;
+// kNotUtf8 unless the bytes are the shortest form of a code point (the
+// surrogates and values past U+10FFFF have none).
+int32_t DecodeUtf8(const std::string& text, size_t at, size_t& length) {
+  static constexpr int32_t kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  static constexpr int32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  length = lead < 0x80   ? 1
+           : lead < 0xC0 ? 0
+           : lead < 0xE0 ? 2
+           : lead < 0xF0 ? 3
+           : lead < 0xF8 ? 4
+                         : 0;
+  if (length == 0 || at + length > text.size()) return kNotUtf8;
+  int32_t c = lead & kLeadBits[length];
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[at + k]);
+    if ((next >> 6) != 0x2) return kNotUtf8;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNotUtf8;
+  return c;
+}
+
+// XML 1.0's Char.
+bool IsXmlChar(int32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Control bytes are not counted against a name: they are shown as '?'.
+bool IsXmlUtf8(const std::string& text) {
+  size_t length = 0;
+  for (size_t at = 0; at < text.size(); at += length) {
+    const int32_t c = DecodeUtf8(text, at, length);
+    if (c == kNotUtf8 || (c >= 0x80 && !IsXmlChar(c))) return false;
   }
   return true;
 }
 
-// File names go into the picture as text: XML allows no control bytes,
-// and the document is declared UTF-8, so other bytes become '?'.
+// A file name as the picture shows it. The document is declared UTF-8 and
+// XML allows no control bytes: those become '?', and so does every byte
+// from 128 up in a name that is not UTF-8 of XML characters throughout.
+std::string ShownName(const char* name) {
+  std::string shown = name;
+  const bool utf8 = IsXmlUtf8(shown);
+  for (char& c : shown) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) c = '?';
+  }
+  return shown;
+}
+
 std::string EscapeXml(const std::string& text) {
-  const bool utf8 = IsValidUtf8(text);
   std::string escaped;
   for (char c : text) {
-    unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
       case '&': escaped += "&amp;"; break;
       case '<': escaped += "&lt;"; break;
       case '>': escaped += "&gt;"; break;
       case '"': escaped += "&quot;"; break;
-      default: escaped += (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && !utf8)) ? '?' : c;
+      default: escaped += c;
     }
   }
   return escaped;
@@ -266,11 +301,12 @@ class Svg {
 
 std::string Title(const char* pointsName, const char* resultName, const Result& result,
                   size_t count) {
-  std::string points = pointsName;
+  const std::string points = ShownName(pointsName);
   switch (result.kind) {
-    case Result::kHull: return "convex hull of " + points + " (" + resultName + ")";
+    case Result::kHull: return "convex hull of " + points + " (" + ShownName(resultName) + ")";
     case Result::kVerdict:
-      return points + (result.convex ? ": convex (" : ": not convex (") + resultName + ")";
+      return points + (result.convex ? ": convex (" : ": not convex (") + ShownName(resultName) +
+             ")";
     case Result::kNone: break;
   }
   return points + ": " + std::to_string(count) + (count == 1 ? " point" : " points");

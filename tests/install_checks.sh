@@ -8,7 +8,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$PWD/build/default"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+installing=0
+# Whatever ends the run, the machine is left as it was: no package, no
+# scratch files. The normal path removes the package itself, to check that.
+clean_up() {
+  if [ "$installing" -eq 1 ] && dpkg-query -W -f='${Status}' pointlists 2>/dev/null |
+    grep -qv 'not-installed'; then
+    dpkg --purge pointlists >/dev/null 2>&1 || echo "clean-up: could not remove pointlists" >&2
+  fi
+  rm -rf "$scratch"
+}
+trap clean_up EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # Runs program (a path, or a name on PATH) on an example input in a fresh
@@ -62,13 +74,18 @@ echo "-- Debian package"
 rm -f "$build"/pointlists_*.deb
 cmake --build "$build" --target package >"$scratch/package.log" 2>&1 ||
   { cat "$scratch/package.log"; fail "building the package"; }
-deb=$(ls "$build"/pointlists_*_amd64.deb)
+deb=$(ls "$build"/pointlists_*_"$(dpkg --print-architecture)".deb)
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
   fail "packaging/changelog does not start with the package's version"
 # Errors and warnings fail; overridden tags are shown with their reasons.
-lintian --fail-on error,warning --show-overrides "$deb" 2>&1 | grep -v 'root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian: errors or warnings"
+# One run: lintian counts shown overrides towards --fail-on, so the verdict
+# is read from the tags (overridden ones are O:, not E: or W:).
+lintian_output=$(lintian --fail-on none --show-overrides "$deb" 2>&1) ||
+  fail "lintian could not check the package: $lintian_output"
+grep -v 'root privileges' <<<"$lintian_output" || true
+! grep -q '^[EW]: ' <<<"$lintian_output" || fail "lintian: errors or warnings"
+installing=1
 dpkg -i "$deb" >/dev/null
 package_files=$(dpkg -L pointlists)
 for entry in "${examples[@]}"; do

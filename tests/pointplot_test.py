@@ -46,10 +46,10 @@ class Plot:
         run = subprocess.run([os.fsencode(w) for w in EMULATOR + [POINTPLOT] + arguments],
                              cwd=directory, capture_output=True)
         self.status, self.svg, self.error = run.returncode, run.stdout, run.stderr.decode()
-        self.root = ET.fromstring(self.svg) if self.status == 0 else None
-        if self.root is not None and XMLLINT:
+        if self.status == 0 and XMLLINT:
             lint = subprocess.run([XMLLINT, "--noout", "-"], input=self.svg, capture_output=True)
-            assert lint.returncode == 0 and not lint.stderr, lint.stderr
+            assert lint.returncode == 0 and not lint.stderr, lint.stderr.decode(errors="replace")
+        self.root = ET.fromstring(self.svg) if self.status == 0 else None
 
     def find(self, tag, cls=None):
         return [e for e in self.root.iter(SVG + tag) if cls is None or e.get("class") == cls]
@@ -169,6 +169,57 @@ class PointPlotTest(unittest.TestCase):
                 plot = Plot(self.dir, [raw])
                 self.assertEqual(plot.status, 0, plot.error)
                 self.assertEqual(plot.text("title")[0], shown + ": 1 point")
+
+    def test_names_that_are_not_utf8_xml_text_show_their_high_bytes_as_question_marks(self):
+        # Each name is a + the bytes + b.txt. A name shown as it is must be
+        # well-formed UTF-8 of XML characters throughout; in any other name
+        # every byte from 128 up is one '?'. Control bytes are always '?'.
+        cases = [
+            ("overlong 2-byte NUL", b"\xc0\x80", "??"),
+            ("overlong 2-byte, last", b"\xc1\xbf", "??"),
+            ("overlong 3-byte U+07FF", b"\xe0\x9f\xbf", "???"),
+            ("overlong 4-byte U+FFFF", b"\xf0\x8f\xbf\xbf", "????"),
+            ("lead byte F5", b"\xf5\x80\x80\x80", "????"),
+            ("lead byte F7", b"\xf7\xbf\xbf\xbf", "????"),
+            ("lead bytes F8, FE, FF", b"\xf8\xfe\xff", "???"),
+            ("U+110000", b"\xf4\x90\x80\x80", "????"),
+            ("first surrogate U+D800", b"\xed\xa0\x80", "???"),
+            ("last surrogate U+DFFF", b"\xed\xbf\xbf", "???"),
+            ("U+FFFE", b"\xef\xbf\xbe", "???"),
+            ("U+FFFF", b"\xef\xbf\xbf", "???"),
+            ("truncated 2 of 3", b"\xe2\x82", "??"),
+            ("truncated 3 of 4", b"\xf0\x9f\x98", "???"),
+            ("lone continuation byte", b"\x80", "?"),
+            ("a valid character beside an invalid one", "\u00e9".encode() + b"\xff", "???"),
+            ("U+0080, first of 2 bytes", "\u0080".encode(), "\u0080"),
+            ("U+07FF, last of 2 bytes", "\u07ff".encode(), "\u07ff"),
+            ("U+0800, first of 3 bytes", "\u0800".encode(), "\u0800"),
+            ("U+D7FF, before the surrogates", "\ud7ff".encode(), "\ud7ff"),
+            ("U+E000, after the surrogates", "\ue000".encode(), "\ue000"),
+            ("U+FFFD, before U+FFFE", "\ufffd".encode(), "\ufffd"),
+            ("U+10000, first of 4 bytes", "\U00010000".encode(), "\U00010000"),
+            ("U+10FFFF, the last", "\U0010ffff".encode(), "\U0010ffff"),
+            ("control bytes", b"\x01\t\n\r\x1f\x7f", "??????"),
+            ("control byte in UTF-8", "\u00e9\x01".encode(), "\u00e9?"),
+            ("control byte in a name not UTF-8", b"\xe9\x01", "??"),
+        ]
+        for label, raw, shown in cases:
+            with self.subTest(label):
+                name = b"a" + raw + b"b.txt"
+                with open(os.path.join(os.fsencode(self.dir), name), "w") as f:
+                    f.write("1\n1 2\n")
+                plot = Plot(self.dir, [name])
+                self.assertEqual(plot.status, 0, plot.error)
+                title = "a" + shown + "b.txt: 1 point"
+                self.assertEqual(plot.text("title"), [title])
+                self.assertEqual(self.svg_title(plot), title)
+                self.assertEqual(plot.text("caption"), ["1 point; x from 1 to 1, y from 2 to 2"])
+        # A sequence cut by the end of the name, and a result's name.
+        with open(os.path.join(os.fsencode(self.dir), b"r.txt\xe2\x82"), "w") as f:
+            f.write("1.00 2.00\r\n")
+        plot = Plot(self.dir, [b"a\xc2\x80b.txt", b"r.txt\xe2\x82"])
+        self.assertEqual(plot.status, 0, plot.error)
+        self.assertEqual(plot.text("title"), ["convex hull of a\u0080b.txt (r.txt??)"])
 
     def test_failures_name_the_file_and_write_no_picture(self):
         self.write("points.txt", "3\n0 0\n2 0\n1 2\n")

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# What a user of the installed programs meets: the staged install tree, the
+# Debian package (lintian, dpkg -i, the programs on PATH, the manual pages,
+# dpkg -r leaving nothing), the pages' lint, the committed picture, and a
+# picture rendered to PNG. Needs root (dpkg) and an existing build/default.
+#   bash tests/install_checks.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$PWD/build/default"
+scratch=$(mktemp -d)
+installing=0
+# Whatever ends the run, the machine is left as it was: no package, no
+# scratch files. The normal path removes the package itself, to check that.
+clean_up() {
+  if [ "$installing" -eq 1 ] && dpkg-query -W -f='${Status}' pointlists 2>/dev/null |
+    grep -qv 'not-installed'; then
+    dpkg --purge pointlists >/dev/null 2>&1 || echo "clean-up: could not remove pointlists" >&2
+  fi
+  rm -rf "$scratch"
+}
+trap clean_up EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# Runs program (a path, or a name on PATH) on an example input in a fresh
+# directory; prints the result file. Exit status must be 0.
+run_on_example() {  # program, example input, result name
+  local dir
+  dir=$(mktemp -d -p "$scratch")
+  cp "$2" "$dir/"
+  (cd "$dir" && "$1") || fail "$1 on $2: exit status $?"
+  cat "$dir/$3"
+}
+
+examples=(
+  "pelvane2 convexity/pelvane2 examples/pelvane2/input1.txt output1.txt"
+  "tarvel hull/tarvel examples/tarvel/input2.txt output2.txt"
+  "tarvelw hull/tarvelw examples/tarvelw/input.txt output.txt"
+)
+
+echo "-- staged install"
+stage="$scratch/stage"
+cmake --install "$build" --prefix "$stage" >/dev/null
+for entry in "${examples[@]}"; do
+  read -r name path input result <<<"$entry"
+  [ "$(run_on_example "$stage/bin/$name" "$input" "$result")" = \
+    "$(run_on_example "$build/$path" "$input" "$result")" ] ||
+    fail "installed $name differs from the built one"
+  echo "$name from $stage/bin: result as built"
+done
+for page in pelvane2 tarvel tarvelw pointplot; do
+  [ -e "$stage/share/man/man1/$page.1.gz" ] || fail "no manual page $page.1.gz"
+done
+for doc in README.md LICENSE NEWS.md copyright changelog.gz examples/tarvel/hull.svg; do
+  [ -f "$stage/share/doc/pointlists/$doc" ] || fail "no $doc in the documentation folder"
+done
+
+echo "-- manual pages: mandoc -Tlint"
+# In the pages' folder, so that their references to each other resolve.
+lint=$(cd man && mandoc -Tlint ./*.1 2>&1) || true
+[ -z "$lint" ] || fail "mandoc -Tlint: $lint"
+
+echo "-- the committed picture is current"
+bash examples/plot "$scratch/hull.svg" >/dev/null
+cmp -s "$scratch/hull.svg" examples/tarvel/hull.svg ||
+  fail "examples/tarvel/hull.svg is out of date: run bash examples/plot"
+xmllint --noout examples/tarvel/hull.svg
+rsvg-convert "$scratch/hull.svg" -o "$scratch/hull.png"
+file "$scratch/hull.png" | grep -q 'PNG image data, 680 x 449' || fail "no 680x449 PNG"
+echo "hull.svg renders: $(file -b "$scratch/hull.png")"
+
+echo "-- Debian package"
+rm -f "$build"/pointlists_*.deb
+cmake --build "$build" --target package >"$scratch/package.log" 2>&1 ||
+  { cat "$scratch/package.log"; fail "building the package"; }
+deb=$(ls "$build"/pointlists_*_"$(dpkg --print-architecture)".deb)
+dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
+[ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
+  fail "packaging/changelog does not start with the package's version"
+# Errors and warnings fail; overridden tags are shown with their reasons.
+# One run: lintian counts shown overrides towards --fail-on, so the verdict
+# is read from the tags (overridden ones are O:, not E: or W:).
+lintian_output=$(lintian --fail-on none --show-overrides "$deb" 2>&1) ||
+  fail "lintian could not check the package: $lintian_output"
+grep -v 'root privileges' <<<"$lintian_output" || true
+! grep -q '^[EW]: ' <<<"$lintian_output" || fail "lintian: errors or warnings"
+installing=1
+dpkg -i "$deb" >/dev/null
+echo "installed, waiting"; sleep 3
+package_files=$(dpkg -L pointlists)
+for entry in "${examples[@]}"; do
+  read -r name path input result <<<"$entry"
+  [ "$(command -v "$name")" = "/usr/bin/$name" ] || fail "$name is not on PATH"
+done
+run_on_example pelvane2 examples/pelvane2/input1.txt output1.txt | tr -d '\r' | grep -qx yes ||
+  fail "pelvane2 from PATH"
+[ "$(run_on_example tarvel examples/tarvel/input2.txt output2.txt)" = \
+  "$(run_on_example "$build/hull/tarvel" examples/tarvel/input2.txt output2.txt)" ] ||
+  fail "tarvel from PATH"
+[ "$(tarvelw --version)" = "tarvelw $(sed -n 's/^project(pointlists VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+  fail "tarvelw --version"
+for page in pelvane2 tarvel tarvelw pointplot; do
+  warnings=$(MANWIDTH=80 man --warnings -l "/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man $page: $warnings"
+  MANWIDTH=80 man -l "/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q '^EXIT STATUS' ||
+    fail "man $page has no EXIT STATUS"
+done
+echo "installed: $(echo "$package_files" | grep -c '^/usr/bin/') programs on PATH, pages render"
+dpkg -r pointlists >/dev/null
+left=0
+while read -r path; do
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    # Directories shared with other packages stay, and must.
+    [ -d "$path" ] && [ ! -L "$path" ] && dpkg -S "$path" >/dev/null 2>&1 && continue
+    [ -d "$path" ] && [ ! -L "$path" ] && [ -n "$(ls -A "$path")" ] && continue
+    echo "left behind: $path"
+    left=1
+  fi
+done <<<"$package_files"
+[ "$left" -eq 0 ] || fail "dpkg -r left files of the package"
+status=$(dpkg-query -W -f='${Status}' pointlists 2>/dev/null || true)
+case "$status" in *" installed") fail "pointlists still installed" ;; esac
+echo "removed: nothing of the package left"
