@@ -10,7 +10,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,9 +66,26 @@ bool IsRunningImage(int image) {
   return memcmp(imageHeaders, &own, count) == 0;
 }
 
+// SDL2 shows an X11 box from a child process of its own. Its children are
+// to end with the run, so that a run ended while its box is up (by a
+// Ctrl-C, say) leaves no box behind.
+volatile pid_t boxParent = 0;
+
+void EndWithBoxParent() {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != boxParent) _exit(exitStatus);  // it ended before prctl
+}
+
+void ChildrenEndWithTheRun() {
+  if (boxParent != 0) return;
+  boxParent = getpid();
+  pthread_atfork(nullptr, nullptr, EndWithBoxParent);
+}
+
 }  // namespace
 
 bool ShowMessageBox(const char* caption, const char* text) {
+  ChildrenEndWithTheRun();
   void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
   auto show = reinterpret_cast<ShowSimpleMessageBox>(dlsym(library, kFunctionName));
