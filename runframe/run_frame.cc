@@ -90,6 +90,13 @@ constexpr uintptr_t kStackGuardReach = 1024 * 1024;
 
 volatile sig_atomic_t stoppingInFaultHandler = 0;
 
+// Set while the report of the stop under way is in the box library: a
+// fault or an interrupt there ends the run with that report rather than
+// with one of its own. The process that set it, since the library may
+// show the box from a child of its own, which inherits the flag.
+volatile sig_atomic_t reportBeingShown = 0;
+volatile pid_t reportingProcess = 0;
+
 // Subsystem start steps, each paired with a finish step.
 struct RunStep {
   void (*start)();
@@ -216,6 +223,29 @@ void FillErrorText(char* text, int32_t number, uint32_t location) {
   } while (location != 0);
 }
 
+// A fault or interrupt while the box is up: the report is still the one
+// being shown, said once, by the process that was showing it.
+[[noreturn]] void EndWithReportBeingShown() {
+  if (getpid() == reportingProcess) ReportOnStandardError();
+  _exit(exitStatus);
+}
+
+// The box library outside the fault handler, guarded so that nothing in
+// it can replace the report; false when no box could be shown.
+bool ShowInBox() {
+  reportingProcess = getpid();
+  reportBeingShown = 1;
+  bool shown = ShowMessageBox(kMessageCaption, errorText);
+  // The report is out, or about to be on standard error: a Ctrl-C now
+  // would only repeat it or put another in its place.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+  reportBeingShown = 0;
+  return shown;
+}
+
 }  // namespace
 
 void InitFloatingPoint() { SetUpExtendedUnit(kFloatControlWord); }
@@ -281,7 +311,19 @@ int32_t MapFaultToError(uint32_t faultCode) {
   return kUnknownFault;
 }
 
+// A signal handler: all it reaches must be async-signal-safe. The whole
+// chain, in order:
+//  - while a report is in the box library (EndWithReportBeingShown):
+//    getpid, write, _exit;
+//  - otherwise the unit's set-up (x87 fninit and fldcw; no call), the
+//    tests' errorStopHook when one is set, and FinishRun: memcpy
+//    (FillErrorText); the console report's write, or in the windowed
+//    build RestartToShowReport (strncmp, open, read, memcmp, close,
+//    memcpy, fexecve: see message_box.cc) and, when it returns, write;
+//    the finish steps (none has one yet); signal (WithdrawFaultHandler);
+//    _exit (EndProcess).
 void FaultHandler(int sig, siginfo_t* info, void* context) {
+  if (reportBeingShown) EndWithReportBeingShown();
   stoppingInFaultHandler = 1;
   InitFloatingPoint();
   const mcontext_t& machine = static_cast<ucontext_t*>(context)->uc_mcontext;
@@ -305,7 +347,7 @@ void ShowErrorText() {
   // Neither the box library nor its loader may run in a signal handler.
   if (stoppingInFaultHandler)
     RestartToShowReport(errorText);
-  else if (ShowMessageBox(kMessageCaption, errorText))
+  else if (ShowInBox())
     return;
   ReportOnStandardError();
 }

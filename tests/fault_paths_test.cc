@@ -2,6 +2,7 @@
 // interrupts and crashes, and many runs at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -10,8 +11,11 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -102,6 +106,142 @@ TEST(ProbeFaults, AWindowedReportOfAFaultInsideMallocIsShownFromAFreshStart) {
   EXPECT_EQ(outcome.standardOutput, "");
   EXPECT_TRUE(IsFallbackReport(outcome.standardError, 216)) << outcome.standardError;
 }
+
+// The windowed report with a box library that misbehaves: a stand-in for
+// libSDL2-2.0.so.0 (stand_in_box.cc) first on the library path, whose box
+// fails, shows, faults or is interrupted as STAND_IN_BOX says.
+const std::string kStandInBoxDirectory = STAND_IN_BOX_DIRECTORY;
+// Well beyond a run's few milliseconds, even under qemu: a run that takes
+// this long is starting itself again and again.
+constexpr auto kBoxRunLimit = std::chrono::seconds(10);
+
+struct WindowedStop {
+  const char* name;
+  const char* program;
+  const char* argument;  // nullptr: none
+  int number;
+  // A fault, whose box a fresh start of the program shows; an emulator
+  // cannot make one, and then no box is asked for.
+  bool inFaultHandler;
+};
+
+void PrintTo(const WindowedStop& stop, std::ostream* os) { *os << stop.name; }
+
+const WindowedStop kWindowedStops[] = {
+    {"ProbeFault", WINDOWED_FAULT_PROBE_PATH, "null", 216, true},
+    {"MissingInput", TARVELW_PATH, nullptr, ENOENT, false},
+};
+
+struct BoxRun {
+  ProgramOutcome outcome;
+  std::vector<std::string> boxes;  // the message of each box asked for
+};
+
+// The stop with the stand-in's box in mode; started by loader when one is
+// named, as "loader program".
+BoxRun RunWithStandInBox(const WindowedStop& stop, const std::string& mode,
+                         const std::string& loader = "") {
+  Sandbox sandbox;
+  RunOptions options;
+  options.environment = {"PATH=/usr/bin:/bin", "LD_LIBRARY_PATH=" + kStandInBoxDirectory,
+                         "STAND_IN_BOX=" + mode, "STAND_IN_BOX_LOG=" + sandbox.Path("boxes")};
+  if (!loader.empty()) options.arguments.push_back(stop.program);
+  if (stop.argument != nullptr) options.arguments.push_back(stop.argument);
+  options.timeLimit = kBoxRunLimit;
+  BoxRun run;
+  run.outcome = sandbox.Run(loader.empty() ? stop.program : loader, options);
+  std::istringstream log(sandbox.Read("boxes").value_or(""));
+  for (std::string line; std::getline(log, line);) run.boxes.push_back(line);
+  return run;
+}
+
+// The stop's report where no box can be shown: the box asked for once, but
+// for a fault under an emulator, and its line on standard error.
+BoxRun ReportWithoutABox(const WindowedStop& stop) {
+  BoxRun run = RunWithStandInBox(stop, "fail");
+  const std::string& error = run.outcome.standardError;
+  EXPECT_EQ(run.outcome.exitStatus, stop.number);
+  EXPECT_TRUE(IsFallbackReport(error, stop.number)) << error;
+  // Located at the statement that stopped, not in a library.
+  EXPECT_NE(error.substr(28, 2), "FF") << error;
+  EXPECT_EQ(run.boxes.size(), stop.inFaultHandler && UnderEmulator() ? 0u : 1u);
+  for (const std::string& box : run.boxes) EXPECT_EQ("Error: " + box + "\n", error);
+  return run;
+}
+
+struct BoxCase {
+  WindowedStop stop;
+  const char* mode;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.stop.name << " " << c.mode; }
+
+std::vector<BoxCase> EveryStopInEveryMode() {
+  std::vector<BoxCase> cases;
+  for (const WindowedStop& stop : kWindowedStops)
+    for (const char* mode : {"show", "null", "interrupt"}) cases.push_back({stop, mode});
+  return cases;
+}
+
+class StandInBoxTest : public testing::TestWithParam<BoxCase> {};
+
+// A fault or Ctrl-C in the box library is no new stop: the run ends with
+// the report it was showing, said once, and never starts itself again.
+TEST_P(StandInBoxTest, EndsWithTheReportItWasShowing) {
+  const auto& [stop, mode] = GetParam();
+  BoxRun withoutBox = ReportWithoutABox(stop);
+  BoxRun run = RunWithStandInBox(stop, mode);
+  EXPECT_EQ(run.outcome.exitStatus, stop.number);
+  EXPECT_EQ(run.boxes, withoutBox.boxes);
+  const bool shown = strcmp(mode, "show") == 0 && !run.boxes.empty();
+  EXPECT_EQ(run.outcome.standardError, shown ? "" : withoutBox.outcome.standardError);
+  EXPECT_EQ(run.outcome.standardOutput, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StandInBoxTest, testing::ValuesIn(EveryStopInEveryMode()),
+                         [](const auto& info) {
+                           return std::string(info.param.stop.name) + "_" + info.param.mode;
+                         });
+
+// The loader that the program's PT_INTERP names, or "" where it names none.
+std::string LoaderOf(const std::string& program) {
+  std::ifstream in(program, std::ios::binary);
+  const std::string image{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ElfW(Ehdr) header;
+  if (image.size() < sizeof header) return "";
+  memcpy(&header, image.data(), sizeof header);
+  for (size_t i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) segment;
+    const size_t at = header.e_phoff + i * header.e_phentsize;
+    if (at + sizeof segment > image.size()) return "";
+    memcpy(&segment, image.data() + at, sizeof segment);
+    if (segment.p_type != PT_INTERP) continue;
+    if (segment.p_offset + segment.p_filesz > image.size()) return "";
+    const char* name = image.data() + segment.p_offset;
+    return std::string(name, strnlen(name, segment.p_filesz));
+  }
+  return "";
+}
+
+class LoaderStartTest : public testing::TestWithParam<WindowedStop> {};
+
+// Started as "ld.so program", /proc/self/exe is the loader, from which no
+// fresh start of the program can be made: the report of a fault goes to
+// standard error instead, and a box's fault still ends with its report.
+TEST_P(LoaderStartTest, KeepsTheReportAndItsNumber) {
+  const WindowedStop& stop = GetParam();
+  if (UnderEmulator()) GTEST_SKIP() << "under an emulator the loader is the emulator's own";
+  const std::string loader = LoaderOf(stop.program);
+  if (loader.empty()) GTEST_SKIP() << stop.program << " names no loader";
+  BoxRun withoutBox = ReportWithoutABox(stop);
+  BoxRun run = RunWithStandInBox(stop, "null", loader);
+  EXPECT_EQ(run.outcome.exitStatus, stop.number) << run.outcome.standardError;
+  EXPECT_EQ(run.outcome.standardError, withoutBox.outcome.standardError);
+  EXPECT_EQ(run.boxes.size(), stop.inFaultHandler ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, LoaderStartTest, testing::ValuesIn(kWindowedStops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProbeFaults, ReadFailingPartwayStopsAtThatStatement) {
   Sandbox sandbox;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tarvelw's error report for real: a box named "Error" on a private X
 # server, which keeps the process alive until Return dismisses it; and the
-# same for a fault inside malloc, whose report comes from a fresh start.
+# same for a fault inside malloc, whose report comes from a fresh start;
+# and that a Ctrl-C while the box is up leaves the report as it was.
 # Usage: message_box_test.sh TARVELW WINDOWED_FAULT_PROBE [EMULATOR...];
 # the emulator's words, if any, go in front of each program. Exit 77
 # (skipped) without Xvfb, or with NO_BOX_REASON set (a build whose SDL2 is
@@ -84,7 +85,53 @@ shows_box_until_return() {
   echo "$*: box shown, dismissed, exit status $status"
 }
 
+# interrupted_box_keeps_report STATUS WHOM COMMAND...: runs the command in
+# a fresh directory and a process group of its own, and once its box is
+# up sends SIGINT to WHOM: the program alone, or its group, as Ctrl-C in a
+# terminal does. The run must end with STATUS and the line on standard
+# error that it gives without a display, once, and take its box along.
+interrupted_box_keeps_report() {
+  local expected=$1 whom=$2 work
+  shift 2
+  work=$(mktemp -d "$scratch/work.XXXX")
+  (cd "$work" && env -u DISPLAY "$@" >/dev/null 2>"$scratch/expected")
+  (cd "$work" && DISPLAY=$display exec setsid "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
+  local pid=$! window=""
+  for _ in $(seq 200); do
+    window=$(xwininfo -display "$display" -name Error 2>/dev/null | awk '/Window id:/ {print $4}')
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "$*: no window named Error appeared; stderr: $(cat "$scratch/stderr")"
+  if [ "$whom" = group ]; then kill -INT -- "-$pid"; else kill -INT "$pid"; fi
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL -- "-$pid"
+    fail "$*: the program did not end after SIGINT to the $whom"
+  fi
+  wait "$pid"
+  local status=$?
+  [ "$status" -eq "$expected" ] || fail "$*: SIGINT to the $whom: exit status $status, expected $expected"
+  cmp -s "$scratch/stderr" "$scratch/expected" ||
+    fail "$*: SIGINT to the $whom: standard error '$(cat "$scratch/stderr")', expected '$(cat "$scratch/expected")'"
+  for _ in $(seq 100); do
+    xwininfo -display "$display" -id "$window" >/dev/null 2>&1 || break
+    sleep 0.05
+  done
+  xwininfo -display "$display" -id "$window" >/dev/null 2>&1 &&
+    fail "$*: SIGINT to the $whom: the box is still shown"
+  echo "$*: SIGINT to the $whom while the box was up: exit status $status, $(cat "$scratch/stderr")"
+}
+
 shows_box_until_return 2 "${emulator[@]}" "$program"
+for whom in program group; do
+  interrupted_box_keeps_report 2 "$whom" "${emulator[@]}" "$program"
+  interrupted_box_keeps_report 216 "$whom" "${emulator[@]}" "$probe" null
+done
 (cd "$scratch" && env -u DISPLAY "${emulator[@]}" "$probe" malloc-null >/dev/null 2>&1)
 [ $? -eq 77 ] && skip "the probe has no malloc of its own here"
 shows_box_until_return 216 "${emulator[@]}" "$probe" malloc-null

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr auto kRunTimeLimit = std::chrono::seconds(20);
-
 // The command words of the emulator that runs programs built for another
 // machine (qemu-user, say), its path first, or none.
 #ifndef PROGRAM_EMULATOR
@@ -47,8 +45,8 @@ std::string DrainPipe(int& fd) {
   return bytes;
 }
 
-int WaitBounded(pid_t child) {
-  auto deadline = std::chrono::steady_clock::now() + kRunTimeLimit;
+int WaitBounded(pid_t child, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -133,6 +131,7 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
     close(err[1]);
     outputPipe_ = out[0];
     errorPipe_ = err[0];
+    timeLimit_ = options.timeLimit;
     return child;
   }
   int in = open("/dev/null", O_RDONLY);
@@ -153,7 +152,7 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
 
 ProgramOutcome Sandbox::Wait(pid_t child) const {
   ProgramOutcome outcome;
-  outcome.exitStatus = WaitBounded(child);
+  outcome.exitStatus = WaitBounded(child, timeLimit_);
   outcome.standardOutput = DrainPipe(outputPipe_);
   outcome.standardError = DrainPipe(errorPipe_);
   return outcome;
@@ -168,6 +167,8 @@ ResultRun RunOnInput(const std::string& program, const std::string& inputName,
   run.result = sandbox.Read(resultName);
   return run;
 }
+
+bool UnderEmulator() { return !kEmulator.empty(); }
 
 bool IsConsoleReport(const std::string& output, int number) {
   if (output.size() != 32) return false;

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct RunOptions {
   std::vector<std::string> environment;  // "NAME=value"; empty: the test's own
   long fileSizeLimit = -1;               // bytes, for RLIMIT_FSIZE; -1: none
   bool hostProgram = false;              // a program of the host: no emulator
+  // Past this the program is killed and its exit status is -1.
+  std::chrono::seconds timeLimit = std::chrono::seconds(20);
 };
 
 class Sandbox {
@@ -49,6 +52,7 @@ class Sandbox {
   std::string work_;
   mutable int outputPipe_ = -1;  // of the program started last
   mutable int errorPipe_ = -1;
+  mutable std::chrono::seconds timeLimit_{};
 };
 
 // Runs program once on input (placed under inputName) and returns the
@@ -59,6 +63,9 @@ struct ResultRun {
 };
 ResultRun RunOnInput(const std::string& program, const std::string& inputName,
                      const std::string& input, const std::string& resultName);
+
+// Whether the programs run under an emulator (qemu-user, say).
+bool UnderEmulator();
 
 // Whether output is the 32-byte console report of number: the text with
 // any eight upper-case hexadecimal digits as location, a zero byte, CR LF.
