@@ -191,8 +191,11 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
 // shifted out form a second word, exact up to 64 places; beyond, what is
 // lost is kept in its lowest bit. That decides every rounding as the exact
 // sum would: after a cancellation the result moves at most one place left
-// unless the alignment was exact. Which operand is larger is data, so it
-// is chosen by masks. An exact zero is +0.
+// unless the alignment was exact. Which operand is larger is data: the
+// significands are selected by masks, the exponent and sign by
+// conditionals, on which g++ 12 -O2 branches once (masks for them as well
+// cost two more saved registers and measured no faster). An exact zero is
+// +0.
 [[gnu::always_inline]] inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
   // Ordered by exponent only: of equal exponents a negative difference
   // shows as a borrow.
