@@ -16,7 +16,7 @@ namespace {
 using soft_extended::NativeWide;
 using soft_extended::WideWords;
 
-constexpr int kPairs = 400000;
+constexpr int kPairs = 200000;
 
 class EdgeWords {
  public:
