@@ -1,9 +1,9 @@
 // The software extended arithmetic against the x87 unit, bit for bit, one
 // operation on given encodings at a time; shared by the differential test
-// and its fuzz target. x86-64 only: the unit is the oracle.
+// and its fuzz target. x86 only: the unit is the oracle.
 #pragma once
 
-#if !defined(__x86_64__)
+#if !defined(__x86_64__) && !defined(__i386__)
 #error "the backend comparison needs the x87 unit beside the software arithmetic"
 #endif
 

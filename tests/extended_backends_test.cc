@@ -7,13 +7,13 @@
 #include <random>
 #include <string>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 #include "tests/backend_comparison.h"
 #endif
 
 namespace {
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) || defined(__i386__)
 
 constexpr int64_t kDefaultOperands = 200000;
 constexpr int kMismatchesShown = 10;
@@ -174,10 +174,24 @@ class HardOperands {
   }
 
   uint64_t NearReciprocal(uint64_t significand) {
-    const unsigned __int128 top = static_cast<unsigned __int128>(1) << 127;
-    uint64_t reciprocal = static_cast<uint64_t>(top / significand);
+    uint64_t reciprocal = LowBitsOfReciprocal(significand);
     reciprocal += static_cast<uint64_t>(Between(-1, 1));
     return (reciprocal & kIntegerBit) != 0 ? reciprocal : kIntegerBit;
+  }
+
+  // The low 64 bits of 2^127 / significand, by long division a bit at a
+  // time: i386 has no 128-bit integer.
+  static uint64_t LowBitsOfReciprocal(uint64_t significand) {
+    uint64_t rest = kIntegerBit % significand, quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+      const bool carry = (rest >> 63) != 0;
+      rest <<= 1;
+      if (carry || rest >= significand) {
+        rest -= significand;
+        quotient |= uint64_t{1} << bit;
+      }
+    }
+    return quotient;
   }
 
   std::mt19937_64 random_;
