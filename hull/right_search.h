@@ -84,10 +84,18 @@ inline CandidateEdge EdgeTo(const PointList& p, int32_t current, int32_t candida
           Extended(iy) - p.y[current]};
 }
 
-// The filter's window and margin (see the budget below).
-inline constexpr double kFilterFloor = 0x1p-960;
-inline constexpr double kFilterCeiling = 0x1p960;
-inline constexpr double kFilterMargin = 0x1p-50;
+// The window of bounds judged at all, and the margin, of both double
+// estimates: the filter's below and the run skip's further on. Each is a
+// difference of two rounded products of differences of doubles, judged
+// against a computed bound on their magnitudes, so their budgets meet the
+// same limits: inside the window no step overflowed, the margin times the
+// bound is exact, and the at most 2^-1072 that underflowing steps add is
+// nothing beside d times the bound (d = 2^-53). The margin 2^-50 = 8 d is
+// about twice the larger need, the filter's 4.04 d; the run skip's is
+// 3.03 d.
+inline constexpr double kEstimateFloor = 0x1p-960;
+inline constexpr double kEstimateCeiling = 0x1p960;
+inline constexpr double kEstimateMargin = 0x1p-50;
 
 // -1 or +1 when a double estimate decides the sign of the candidate test's
 // side value for (x, y) beyond any rounding of either precision, 0 when it
@@ -131,9 +139,9 @@ inline int SideSignInDouble(const CandidateEdge& e, double x, double y) {
   const double second = (x - e.ix) * e.roughY;
   const double estimate = first - second;
   const double size = std::fabs(first) + std::fabs(second);
-  if (!(size >= kFilterFloor && size <= kFilterCeiling)) return 0;
-  if (estimate > kFilterMargin * size) return 1;
-  if (estimate < -(kFilterMargin * size)) return -1;
+  if (!(size >= kEstimateFloor && size <= kEstimateCeiling)) return 0;
+  if (estimate > kEstimateMargin * size) return 1;
+  if (estimate < -(kEstimateMargin * size)) return -1;
   return 0;
 }
 
@@ -201,12 +209,6 @@ inline int32_t RightSearch::FirstCandidateThatMayPass(int32_t current, int32_t f
   }
   return i;
 }
-
-// The margin by which the guessed point must lie right of a whole run,
-// and the window of magnitudes judged at all (see the budget below).
-inline constexpr double kRunMargin = 0x1p-50;
-inline constexpr double kRunFloor = 0x1p-960;
-inline constexpr double kRunCeiling = 0x1p960;
 
 // Whether the guessed next point g lies right of the edge from the
 // current point c to every candidate of the run, in the rounded test of
@@ -276,6 +278,6 @@ inline bool RightSearch::GuessLiesRightOfEveryEdgeOfRun(int32_t current, int32_t
   const double reachX = std::max(std::fabs(box.minX - cx), std::fabs(box.maxX - cx));
   const double reachY = std::max(std::fabs(box.minY - cy), std::fabs(box.maxY - cy));
   const double bound = reachX * std::fabs(b) + reachY * std::fabs(a) + 2.0 * (reachX * reachY);
-  if (!(bound >= kRunFloor && bound <= kRunCeiling)) return false;
-  return greatest < -(kRunMargin * bound);
+  if (!(bound >= kEstimateFloor && bound <= kEstimateCeiling)) return false;
+  return greatest < -(kEstimateMargin * bound);
 }
