@@ -132,8 +132,8 @@ inline constexpr double kEstimateMargin = 0x1p-50;
 // test does not share is below 4.04 d size (steps 4 and 5), far below size
 // / 3, so first and second are then within a factor 2 of each other and
 // their difference is exact. Without step 3 the sum is below 3.03 d size:
-// no margin of 3.03 d or more can fail, and the cases in hull_test come
-// close to that.
+// no margin of 3.03 d or more can fail. The filter's cases in
+// tests/hull_test.cc fail below 2.959 d and 2.990 d.
 inline int SideSignInDouble(const CandidateEdge& e, double x, double y) {
   const double first = e.roughX * (y - e.iy);
   const double second = (x - e.ix) * e.roughY;
@@ -257,7 +257,8 @@ inline int32_t RightSearch::FirstCandidateThatMayPass(int32_t current, int32_t f
 //     from underflow). By step 6, 8 d Bc > 8 d (1 - 5.01 d) B - 2^-1123 >=
 //     3.02 d B + 2^-1072, the last since 8 d (1 - 5.01 d) - 3.02 d > 4.97 d
 //     and 4.97 d B > 2^-1012: the test is sound, with a slack of about 2.6
-//     (a margin of 3.03 d would do).
+//     (a margin of 3.03 d would do; the run skip's case in
+//     tests/hull_test.cc fails below 2.969 d).
 //
 // B = 0 does not mean that every candidate sits on c: with Mx = 0 and a =
 // 0, say, c, g and the whole box share one vertical line. But it makes T
