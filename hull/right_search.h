@@ -49,7 +49,7 @@ class RightSearch {
   // Where the last search for a point on the right found one.
   int32_t lastRightPoint_ = 1;
   // Per point: the point after it counter-clockwise on the guessed hull,
-  // or 0; the likeliest point right of any other candidate's edge.
+  // or 0; looked at first to refute a candidate from that point.
   int32_t likelyNext_[kPointCapacity + 1];
   // Per run of candidates: its bounding box, and how many of its points
   // are not on the hull yet.
@@ -84,46 +84,64 @@ inline CandidateEdge EdgeTo(const PointList& p, int32_t current, int32_t candida
           Extended(iy) - p.y[current]};
 }
 
-// The filter's window and margin (see the budget below).
-inline constexpr double kFilterFloor = 0x1p-960;
-inline constexpr double kFilterCeiling = 0x1p960;
-inline constexpr double kFilterMargin = 0x1p-50;
+// The window of bounds judged at all, and the margin, of both double
+// estimates: the filter's below and the run skip's further on. Each is a
+// difference of two rounded products of differences of doubles, judged
+// against a computed bound on their magnitudes, so their budgets meet the
+// same limits: inside the window no step overflowed, the margin times the
+// bound is exact, and the at most 2^-1072 that underflowing steps add is
+// nothing beside d times the bound (d = 2^-53). The margin 2^-50 = 8 d is
+// about twice the larger need, the filter's 4.04 d; the run skip's is
+// 3.03 d.
+inline constexpr double kEstimateFloor = 0x1p-960;
+inline constexpr double kEstimateCeiling = 0x1p960;
+inline constexpr double kEstimateMargin = 0x1p-50;
 
 // -1 or +1 when a double estimate decides the sign of the candidate test's
 // side value for (x, y) beyond any rounding of either precision, 0 when it
 // cannot. The side value is S = (ix - cx)(y - iy) - (x - ix)(iy - cy),
-// exactly; u = 2^-53 and e = 2^-64 are the unit roundoffs of double and
-// extended precision, and size is the computed |first| + |second|.
+// exactly; d = 2^-53 and e = 2^-64 are the unit roundoffs of double and
+// extended precision (in both budgets here), and size is the computed
+// |first| + |second|.
 //
 //  0. Only 2^-960 <= size <= 2^960 is judged: then no difference or
 //     product overflowed (an infinite or not-a-number size fails the
 //     test), and a product below the normal range errs by at most 2^-1075.
-//  1. The four differences round once each: u (a difference of doubles
+//  1. The four differences round once each: d (a difference of doubles
 //     below the normal range is exact).
-//  2. The two products round once each: u, or 2^-1075 absolutely. So each
-//     is within 3.01 u of its exact value, plus 2^-1075. (On an x87 that
-//     keeps doubles in extended registers each step errs by at most u + e,
+//  2. The two products round once each: d, or 2^-1075 absolutely. So each
+//     is within 3.01 d of its exact value, plus 2^-1075. (On an x87 that
+//     keeps doubles in extended registers each step errs by at most d + e,
 //     which the 3.01 still covers.)
-//  3. The estimate rounds first - second once: u (|first| + |second|).
+//  3. The estimate rounds first - second once: d (|first| + |second|).
 //  4. With T = |ix - cx| |y - iy| + |x - ix| |iy - cy|, steps 2 and 3 give
-//     |estimate - S| <= u (|first| + |second|) + 3.01 u T + 2^-1074, and
-//     T <= (|first| + |second| + 2^-1074) / (1 - 3.01 u), with |first| +
-//     |second| <= size / (1 - u): |estimate - S| < 4.03 u size + 2^-1073.
-//  5. The rounded extended test has the sign of S once |S| > 3.01 e T
-//     (the run skip's step 1), which is below 0.0015 u size + 2^-1080.
-//  6. The test is |estimate| > m size with m = 2^-50 = 8 u (m size is
-//     exact, size being far from underflow). Then |S| > 3.97 u size -
-//     2^-1073, which exceeds 0.0015 u size + 2^-1080 by far since u size >=
+//     |estimate - S| <= d (|first| + |second|) + 3.01 d T + 2^-1074, and
+//     T <= (|first| + |second| + 2^-1074) / (1 - 3.01 d), with |first| +
+//     |second| <= size / (1 - d): |estimate - S| < 4.03 d size + 2^-1073.
+//  5. The extended test rounds the same four differences and two products,
+//     by e each, so the products it compares are within 3.01 e T of the
+//     exact ones (as in the run skip's step 1): it has the sign of S once
+//     |S| > 3.01 e T, which is below 0.0015 d size + 2^-1080.
+//  6. The test is |estimate| > m size with m = 2^-50 = 8 d (m size is
+//     exact, size being far from underflow). Then |S| > 3.97 d size -
+//     2^-1073, which exceeds 0.0015 d size + 2^-1080 by far since d size >=
 //     2^-1013: S and the extended test have the estimate's sign. The slack
-//     is about 2: a margin of 4.04 u would do.
+//     is about 2: a margin of 4.04 d would do.
+//
+// Step 3 is loose where it matters: an estimate whose sign the extended
+// test does not share is below 4.04 d size (steps 4 and 5), far below size
+// / 3, so first and second are then within a factor 2 of each other and
+// their difference is exact. Without step 3 the sum is below 3.03 d size:
+// no margin of 3.03 d or more can fail. The filter's cases in
+// tests/hull_test.cc fail below 2.959 d and 2.990 d.
 inline int SideSignInDouble(const CandidateEdge& e, double x, double y) {
   const double first = e.roughX * (y - e.iy);
   const double second = (x - e.ix) * e.roughY;
   const double estimate = first - second;
   const double size = std::fabs(first) + std::fabs(second);
-  if (!(size >= kFilterFloor && size <= kFilterCeiling)) return 0;
-  if (estimate > kFilterMargin * size) return 1;
-  if (estimate < -(kFilterMargin * size)) return -1;
+  if (!(size >= kEstimateFloor && size <= kEstimateCeiling)) return 0;
+  if (estimate > kEstimateMargin * size) return 1;
+  if (estimate < -(kEstimateMargin * size)) return -1;
   return 0;
 }
 
@@ -157,8 +175,11 @@ inline bool BoxMayReachRight(const CandidateEdge& e, const PointBox& box) {
 }
 
 // Looked at first are the point after the current one on the guessed
-// hull, which lies right of every other candidate's edge, and the point
-// found last time; then the groups that may hold one.
+// hull, and the point found last time; then the groups that may hold one.
+// Where the guess is the true next corner, it lies strictly right of the
+// edge to every candidate off the line through it and the current point,
+// exactly, and so refutes nearly all of them at once; the guess is made
+// with other roundings, so it is only likely, not sure, to do so.
 inline bool RightSearch::SomePointLiesRightOf(int32_t current, int32_t candidate) {
   const PointList& p = *points_;
   const CandidateEdge edge = EdgeTo(p, current, candidate);
@@ -188,12 +209,6 @@ inline int32_t RightSearch::FirstCandidateThatMayPass(int32_t current, int32_t f
   }
   return i;
 }
-
-// The margin by which the guessed point must lie right of a whole run,
-// and the window of magnitudes judged at all (see the budget below).
-inline constexpr double kRunMargin = 0x1p-50;
-inline constexpr double kRunFloor = 0x1p-960;
-inline constexpr double kRunCeiling = 0x1p960;
 
 // Whether the guessed next point g lies right of the edge from the
 // current point c to every candidate of the run, in the rounded test of
@@ -232,15 +247,25 @@ inline constexpr double kRunCeiling = 0x1p960;
 //  5. Sum: every candidate's rounded P1 - P2 is at most G / (1 + d) +
 //     (3.01 d + 3.01 e) B + 2^-1073, negative once G < -3.02 d B - 2^-1072.
 //  6. B is computed from the rounded reaches, a and b in at most five
-//     rounded steps on any path, all of non-negative terms: the computed
-//     bound Bc is at least (1 - d)^5 B > (1 - 5.01 d) B.
+//     rounded steps on any path, all of non-negative terms. Each of the
+//     three products may fall below the normal range and err by 2^-1075
+//     absolutely instead (differences, doubling and sums are exact there):
+//     the computed bound Bc is at least (1 - d)^5 B - 3 * 2^-1075 > (1 -
+//     5.01 d) B - 2^-1073, and at most (1 + d)^5 B + 2^-1073, so B >
+//     2^-961 once Bc >= 2^-960.
 //  7. The test is G < -m Bc with m = 2^-50 = 8 d (m Bc is exact: Bc is far
-//     from underflow). Since 8 d (1 - 5.01 d) Bc exceeds 3.02 d B + 2^-1072
-//     (d Bc >= 2^-1013), the test is sound with a slack of about 2.6.
+//     from underflow). By step 6, 8 d Bc > 8 d (1 - 5.01 d) B - 2^-1123 >=
+//     3.02 d B + 2^-1072, the last since 8 d (1 - 5.01 d) - 3.02 d > 4.97 d
+//     and 4.97 d B > 2^-1012: the test is sound, with a slack of about 2.6
+//     (a margin of 3.03 d would do; the run skip's case in
+//     tests/hull_test.cc fails below 2.969 d).
 //
-// With B = 0 every candidate sits on c, G is 0 and the bound is outside
-// the window: nothing is passed over, as it must not be, since a copy of
-// the current point is accepted.
+// B = 0 does not mean that every candidate sits on c: with Mx = 0 and a =
+// 0, say, c, g and the whole box share one vertical line. But it makes T
+// = 0 for every candidate, so each product of the extended test has a
+// zero factor, every side value is 0 and g lies right of no candidate's
+// edge. The bound is then computed as 0, outside the window: nothing is
+// passed over, as it must not be (a candidate on c, for one, is accepted).
 inline bool RightSearch::GuessLiesRightOfEveryEdgeOfRun(int32_t current, int32_t run) const {
   const int32_t g = likelyNext_[current];
   if (g == 0) return false;
@@ -254,6 +279,6 @@ inline bool RightSearch::GuessLiesRightOfEveryEdgeOfRun(int32_t current, int32_t
   const double reachX = std::max(std::fabs(box.minX - cx), std::fabs(box.maxX - cx));
   const double reachY = std::max(std::fabs(box.minY - cy), std::fabs(box.maxY - cy));
   const double bound = reachX * std::fabs(b) + reachY * std::fabs(a) + 2.0 * (reachX * reachY);
-  if (!(bound >= kRunFloor && bound <= kRunCeiling)) return false;
-  return greatest < -(kRunMargin * bound);
+  if (!(bound >= kEstimateFloor && bound <= kEstimateCeiling)) return false;
+  return greatest < -(kEstimateMargin * bound);
 }

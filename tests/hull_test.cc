@@ -174,6 +174,77 @@ TEST(FindHull, RoundingDecidesOverTheExactSide) {
   EXPECT_EQ(hullOf(wrap), expected);
 }
 
+// Inputs that bring a double estimate's error close to its budget, each
+// pinning the margin the estimate needs. Three points c, i and g lie
+// exactly on the line through the origin along (p, q): each is m 2^e (p, q),
+// exact while m p and m q stay below 2^53. c's bits below the ulps of i and
+// g (for the filter, c's below i's and i's below g's) make the four
+// differences round by nearly half an ulp each, the way that moves the two
+// products apart, and the products round apart by nearly half an ulp too:
+// the estimate errs by nearly three ulps of the products, while the side
+// value is exactly 0 and the extended test decides by its own roundings.
+// Found by a search over such lines (the low bits of c's and i's m solved
+// for the differences' roundings, the high bits and g's m tried at random
+// for the products'), each verdict checked with exact rationals. "Fails
+// below" is the margin, in d = 2^-53, under which a case gives a wrong
+// hull (checked by lowering the margin in the code); no input can fail at
+// 3.03 d or more (see the budgets in hull/right_search.h).
+struct MarginCase {
+  const char* what;
+  double p, q;
+  double mc, mi, mg;  // c = mc (p, q), i = mi 2^ei (p, q), g = mg 2^eg (p, q)
+  int ei, eg;
+  // The run skip's layout: i and seven copies fill the first run, so that
+  // its box is i alone, and c and g follow in the next; else c, i, g.
+  bool runOfCopies;
+  // Whether the counting test accepts i right after c.
+  bool iFollowsC;
+};
+
+const MarginCase kMarginCases[] = {
+    // The filter takes g to lie right of the edge from c to i, which in
+    // the extended test it does not: i would be refused. Fails below 2.959 d.
+    {"filter, wrongly right", 12513, 12547, -154399, 362135313183, 361648273600, 20, 40, false,
+     true},
+    // The filter takes g not to lie right of the edge from c to i, which
+    // it does, just: i would be accepted. Fails below 2.990 d.
+    {"filter, wrongly not right", 13391, 13405, -299554, 336528183842, 336850912485, 20, 40, false,
+     false},
+    // The run skip takes g to lie right of the edge from c to i, which it
+    // does not: i's run would be passed over. Fails below 2.969 d.
+    {"run skip", 9225, 9251, -253692253013, 489921142846, 489637059928, 30, 40, true, true},
+};
+
+TEST(FindHull, DoubleEstimatesHoldAtTheEdgeOfTheirBudgets) {
+  for (const MarginCase& k : kMarginCases) {
+    auto on = [&k](double m, int e) {
+      return std::make_pair(std::ldexp(m * k.p, e), std::ldexp(m * k.q, e));
+    };
+    const auto c = on(k.mc, 0), i = on(k.mi, k.ei), g = on(k.mg, k.eg);
+    const std::pair<double, double> top = {0.0, 2.0 * g.second};  // so the hull is not flat
+    std::vector<std::pair<double, double>> points = {c, i, g, top};
+    if (k.runOfCopies) points = {i, i, i, i, i, i, i, i, c, g, top};
+    GiftWrap wrap{};
+    wrap.points.count = static_cast<int32_t>(points.size());
+    for (size_t n = 0; n < points.size(); ++n) {
+      wrap.points.x[n + 1] = points[n].first;
+      wrap.points.y[n + 1] = points[n].second;
+    }
+    GiftWrap plain = wrap;
+    FindHull(wrap);
+    FindHullCountingEverySide(plain);
+    auto hullOf = [](const GiftWrap& w) {
+      return std::vector<int32_t>(w.hullOrder + 1, w.hullOrder + 1 + w.hullSize);
+    };
+    const std::vector<int32_t> counted = hullOf(plain);
+    const int32_t cAt = k.runOfCopies ? 9 : 1, iAt = k.runOfCopies ? 1 : 2;
+    ASSERT_GE(counted.size(), 2u) << k.what;
+    EXPECT_EQ(counted[0], cAt) << k.what;
+    EXPECT_EQ(counted[1] == iAt, k.iFollowsC) << k.what;
+    EXPECT_EQ(hullOf(wrap), counted) << k.what;
+  }
+}
+
 constexpr int kPointSetKinds = 7;
 
 TEST(FindHull, AgreesWithCountingEverySide) {
