@@ -26,10 +26,7 @@
 #include <type_traits>
 
 #include "arithmetic/extended_format.h"
-
-#if !defined(__SIZEOF_INT128__)
-#error "the software extended arithmetic needs a 128-bit integer type"
-#endif
+#include "arithmetic/wide_integer.h"
 
 class SoftExtended {
  public:
@@ -73,8 +70,6 @@ class SoftExtended {
 };
 
 namespace soft_extended {
-
-using Wide = unsigned __int128;
 
 // Of the 64 bits below a kept significand: exactly half its last place.
 constexpr uint64_t kHalf = uint64_t{1} << 63;
@@ -142,17 +137,6 @@ constexpr Unpacked Unpack(SoftExtended v) {
   return {Negative(v), 1 - shift, significand << shift};
 }
 
-constexpr int LeadingZeros(Wide value) {
-  const uint64_t high = static_cast<uint64_t>(value >> 64);
-  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(value));
-}
-
-// Shifted right by 1 to 127 places, a lost bit kept in the lowest one.
-constexpr Wide ShiftRightSticky(Wide value, int shift) {
-  const Wide lost = value & ((Wide{1} << shift) - 1);
-  return (value >> shift) | (lost != 0 ? 1 : 0);
-}
-
 constexpr bool RoundsUp(uint64_t kept, uint64_t below) {
   return below > kHalf || (below == kHalf && (kept & 1) != 0);
 }
@@ -177,10 +161,9 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
 [[gnu::noinline]] inline SoftExtended RoundTiny(bool negative, int32_t exponent, uint64_t high,
                                                 uint64_t below) {
   const int shift = 1 - exponent;
-  Wide value = (Wide{high} << 64) | below;
-  value = shift >= 128 ? Wide{1} : ShiftRightSticky(value, shift);
-  uint64_t kept = static_cast<uint64_t>(value >> 64);
-  if (RoundsUp(kept, static_cast<uint64_t>(value))) ++kept;
+  const Wide value = shift >= 128 ? Wide::Of(0, 1) : Wide::Of(high, below).ShiftedRightJam(shift);
+  uint64_t kept = value.High();
+  if (RoundsUp(kept, value.Low())) ++kept;
   return Pack(negative, (kept & kIntegerBit) != 0 ? 1 : 0, kept);
 }
 
@@ -201,16 +184,18 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
 // A 128-bit significand with its top bit at bit 127.
 [[gnu::always_inline]] inline SoftExtended RoundAndPackWide(bool negative, int32_t exponent,
                                                             Wide significand) {
-  return RoundAndPack(negative, exponent, static_cast<uint64_t>(significand >> 64),
-                      static_cast<uint64_t>(significand));
+  return RoundAndPack(negative, exponent, significand.High(), significand.Low());
 }
 
 // The smaller operand is aligned to the larger one's last place: the bits
 // shifted out form a second word, exact up to 64 places; beyond, what is
 // lost is kept in its lowest bit. That decides every rounding as the exact
 // sum would: after a cancellation the result moves at most one place left
-// unless the alignment was exact. Which operand is larger is data, so it
-// is chosen by masks. An exact zero is +0.
+// unless the alignment was exact. Which operand is larger is data: the
+// significands are selected by masks, the exponent and sign by
+// conditionals, on which g++ 12 -O2 branches once (masks for them as well
+// cost two more saved registers and measured no faster). An exact zero is
+// +0.
 [[gnu::always_inline]] inline SoftExtended AddUnpacked(Unpacked a, Unpacked b) {
   // Ordered by exponent only: of equal exponents a negative difference
   // shows as a borrow.
@@ -257,23 +242,23 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
   if ((high & kIntegerBit) == 0) {
     if (high == 0 && below == 0) [[unlikely]]
       return Zero(false);
-    const Wide difference = Wide{high} << 64 | below;
-    const int shift = LeadingZeros(difference);
-    const Wide normalized = difference << shift;
-    high = static_cast<uint64_t>(normalized >> 64);
-    below = static_cast<uint64_t>(normalized);
+    const Wide difference = Wide::Of(high, below);
+    const int shift = difference.LeadingZeros();
+    const Wide normalized = difference.ShiftedLeft(shift);
+    high = normalized.High();
+    below = normalized.Low();
     exponent -= shift;
   }
   return RoundAndPack(negative, exponent, high, below);
 }
 
 [[gnu::always_inline]] inline SoftExtended MultiplyUnpacked(Unpacked a, Unpacked b) {
-  const Wide product = Wide{a.significand} * b.significand;
+  const Wide product = Wide::Product(a.significand, b.significand);
   // The product of two significands of 64 bits has 127 or 128; which one
   // is data, so no branch.
-  const int topBit = static_cast<int>(product >> 127);
+  const int topBit = static_cast<int>(product.High() >> 63);
   const int32_t exponent = a.exponent + b.exponent - kExponentBias + topBit;
-  return RoundAndPackWide(a.negative != b.negative, exponent, product << (1 - topBit));
+  return RoundAndPackWide(a.negative != b.negative, exponent, product.ShiftedLeft(1 - topBit));
 }
 
 // One 128-by-64-bit division gives the 64 kept bits; the remainder says
@@ -281,21 +266,14 @@ constexpr uint64_t Select(uint64_t mask, uint64_t a, uint64_t b) {
 // is all any rounding (the denormals' too) needs of it.
 inline SoftExtended DivideUnpacked(Unpacked a, Unpacked b) {
   const bool quotientBelowOne = a.significand < b.significand;
-  const Wide numerator = Wide{a.significand} << (quotientBelowOne ? 64 : 63);
-  uint64_t quotient, remainder;
-#if defined(__x86_64__)
-  // The quotient fits in 64 bits (the numerator's upper half is below the
-  // divisor), so one hardware division gives it: a general 128-bit
-  // division is a library call several times as long.
-  asm("divq %4"
-      : "=a"(quotient), "=d"(remainder)
-      : "a"(static_cast<uint64_t>(numerator)), "d"(static_cast<uint64_t>(numerator >> 64)),
-        "rm"(b.significand)
-      : "cc");
-#else
-  quotient = static_cast<uint64_t>(numerator / b.significand);
-  remainder = static_cast<uint64_t>(numerator - Wide{quotient} * b.significand);
-#endif
+  // a's significand times 2^64, or 2^63 when the quotient is one or more:
+  // either way the numerator's high word is below the divisor, and the
+  // quotient fits in 64 bits. Written in words: which one is data.
+  const int shift = quotientBelowOne ? 0 : 1;
+  const uint64_t droppedBit = (a.significand << 63) & (0 - static_cast<uint64_t>(shift));
+  const Wide numerator = Wide::Of(a.significand >> shift, droppedBit);
+  uint64_t remainder;
+  const uint64_t quotient = numerator.DividedBy(b.significand, remainder);
   uint64_t below = 0;
   if (remainder != 0) {
     const uint64_t rest = b.significand - remainder;
@@ -396,7 +374,7 @@ constexpr bool IsUnordered(SoftExtended v) {
 constexpr Wide MagnitudeKey(SoftExtended v) {
   const uint64_t significand = v.Significand();
   const uint64_t field = static_cast<uint64_t>(Field(v)) | (Field(v) == 0 ? significand >> 63 : 0);
-  return Wide{field} << 64 | significand;
+  return Wide::Of(field, significand);
 }
 
 // For numbers. Of two signs, the negative value is the lesser unless both
@@ -405,13 +383,13 @@ constexpr Wide MagnitudeKey(SoftExtended v) {
 constexpr bool OrderedLess(SoftExtended a, SoftExtended b) {
   const Wide magnitudeA = MagnitudeKey(a), magnitudeB = MagnitudeKey(b);
   const bool negativeA = Negative(a);
-  if (negativeA != Negative(b)) return negativeA && (magnitudeA | magnitudeB) != 0;
+  if (negativeA != Negative(b)) return negativeA && !(IsZero(a) && IsZero(b));
   return negativeA ? magnitudeB < magnitudeA : magnitudeA < magnitudeB;
 }
 
 constexpr bool OrderedEqual(SoftExtended a, SoftExtended b) {
   const Wide magnitudeA = MagnitudeKey(a), magnitudeB = MagnitudeKey(b);
-  return magnitudeA == magnitudeB && (Negative(a) == Negative(b) || magnitudeA == 0);
+  return magnitudeA == magnitudeB && (Negative(a) == Negative(b) || IsZero(a));
 }
 
 // A finite value rounded to double's 53 bits and range.

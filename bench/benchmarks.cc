@@ -1,5 +1,5 @@
-// The pieces of a run, one at a time: number reading, number text, the
-// hull on its worst case and the convexity pass.
+// The pieces of a run, one at a time: the extended operations, number
+// reading, number text, the hull on its worst case and the convexity pass.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "arithmetic/extended.h"
 #include "convexity/convexity.h"
 #include "hull/hull.h"
 #include "textfiles/fixed_text.h"
@@ -24,6 +25,55 @@ void FillClockwiseCircle(Points& points, int32_t count) {
     points.y[i] = 1000.0 * std::sin(angle);
   }
 }
+
+// Operands of the extended operations: random significands and signs and
+// exponents a few places apart, so that which addend is larger, the
+// alignment and the rounding vary from one pair to the next as they do in
+// the hull; all normal, as nearly every operand of the programs is.
+constexpr int kOperandPairs = 1024;
+
+struct OperandPairs {
+  Extended a[kOperandPairs], b[kOperandPairs];
+};
+
+const OperandPairs& RandomOperandPairs() {
+  static OperandPairs pairs;
+  std::mt19937_64 random(11);
+  auto operand = [&random] {
+    const uint16_t sign = (random() & 1) != 0 ? kSignField : 0;
+    const int field = kExponentBias + static_cast<int>(random() % 9) - 4;
+    return ExtendedFromFields(static_cast<uint16_t>(sign | field), random() | kIntegerBit);
+  };
+  for (int i = 0; i < kOperandPairs; ++i) {
+    pairs.a[i] = operand();
+    pairs.b[i] = operand();
+  }
+  return pairs;
+}
+
+Extended Sum(Extended a, Extended b) { return a + b; }
+Extended Product(Extended a, Extended b) { return a * b; }
+Extended Quotient(Extended a, Extended b) { return a / b; }
+// The comparison's answer as a value, so that it has the same form.
+Extended Lesser(Extended a, Extended b) { return a < b ? a : b; }
+
+template <Extended (*kOperation)(Extended, Extended)>
+void ExtendedOperation(benchmark::State& state) {
+  const OperandPairs& pairs = RandomOperandPairs();
+  for (auto _ : state) {
+    // Folded into one word: a store of every result would cost more than
+    // some of the operations.
+    uint64_t folded = 0;
+    for (int i = 0; i < kOperandPairs; ++i)
+      folded ^= SignificandBits(kOperation(pairs.a[i], pairs.b[i]));
+    benchmark::DoNotOptimize(folded);
+  }
+  state.SetItemsProcessed(state.iterations() * kOperandPairs);
+}
+BENCHMARK(ExtendedOperation<Sum>);
+BENCHMARK(ExtendedOperation<Product>);
+BENCHMARK(ExtendedOperation<Quotient>);
+BENCHMARK(ExtendedOperation<Lesser>);
 
 void RealFromTextOf(benchmark::State& state, const char* text) {
   int length = static_cast<int>(strlen(text));
