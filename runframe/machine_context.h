@@ -16,6 +16,12 @@ inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[R
 #elif defined(__aarch64__)
 inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.pc; }
 inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.sp; }
+#elif defined(__arm__)
+inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.arm_pc; }
+inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.arm_sp; }
+#elif defined(__s390x__)
+inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.psw.addr; }
+inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[15]; }
 #else
 #error "the fault handler does not know where this machine keeps the program counter"
 #endif

@@ -72,12 +72,23 @@ void PrintTo(const ProbeFault& fault, std::ostream* os) { *os << fault.mode; }
 
 class ProbeFaultTest : public testing::TestWithParam<ProbeFault> {};
 
+// An integer division by zero is a fault of the processor on x86 and
+// s390x (SIGFPE, FPE_INTDIV). arm64's divide instruction gives 0. 32-bit
+// ARM's baseline (ARMv7-A) has no divide instruction: libgcc's division
+// routine raises SIGFPE itself, by raise(), and such a signal (SI_TKILL)
+// carries no cause, so it is any other fault.
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
+constexpr int kDivideByZeroStop = 200;
+#elif defined(__arm__)
+constexpr int kDivideByZeroStop = 255;
+#else
+constexpr int kDivideByZeroStop = 0;
+#endif
+
 TEST_P(ProbeFaultTest, StopsWithItsNumber) {
   const ProbeFault& fault = GetParam();
-#if !defined(__x86_64__) && !defined(__i386__)
-  if (strcmp(fault.mode, "divide") == 0)
-    GTEST_SKIP() << "an integer division by zero faults only on x86; here it gives 0";
-#endif
+  if (fault.number == 0)
+    GTEST_SKIP() << "an integer division by zero does not fault here; it gives 0";
   Sandbox sandbox;
   RunOptions options;
   options.arguments = {fault.mode};
@@ -89,7 +100,8 @@ TEST_P(ProbeFaultTest, StopsWithItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProbeFaultTest,
                          testing::Values(ProbeFault{"null", 216}, ProbeFault{"stack", 202},
-                                         ProbeFault{"divide", 200}, ProbeFault{"illegal", 255}),
+                                         ProbeFault{"divide", kDivideByZeroStop},
+                                         ProbeFault{"illegal", 255}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 // Nothing that allocates may run in the fault handler; the windowed report

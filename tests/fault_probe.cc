@@ -2,7 +2,8 @@
 // never do, to show each platform fault ending as a numbered stop:
 //   fault_probe null           dereference a null pointer (216)
 //   fault_probe stack          recurse without end (202)
-//   fault_probe divide         divide an integer by zero (200; x86 only)
+//   fault_probe divide         divide an integer by zero (200 where the
+//                              processor faults: x86, s390x)
 //   fault_probe illegal        run an undefined instruction (255)
 //   fault_probe read-fails N   read "input1.txt" with reads failing
 //                              with EIO after N bytes
@@ -53,12 +54,10 @@ __attribute__((noinline)) int Recurse(int depth) {
 TextStream stream;
 PointList points;
 
-#if defined(__x86_64__) || defined(__i386__)
 volatile int dividend = 1, divisor = 0;
 
 // The processor's own fault, not the sanitizer's report of it.
 __attribute__((no_sanitize("undefined"))) void DivideByZero() { divisor = dividend / divisor; }
-#endif
 
 #ifdef WINDOWED_FAULT_PROBE
 // A sanitizer brings its own malloc, which this one would displace.
@@ -149,14 +148,14 @@ int main(int argc, char** argv) {
   } else if (strcmp(mode, "stack") == 0) {
     Recurse(0);
   } else if (strcmp(mode, "divide") == 0) {
-#if defined(__x86_64__) || defined(__i386__)
     DivideByZero();
-#endif
   } else if (strcmp(mode, "illegal") == 0) {
 #if defined(__x86_64__) || defined(__i386__)
     asm volatile("ud2");
-#elif defined(__aarch64__)
+#elif defined(__aarch64__) || defined(__arm__)
     asm volatile("udf #0");
+#elif defined(__s390x__)
+    asm volatile(".short 0");  // opcode 0 is no instruction
 #else
 #error "no undefined instruction known for this machine"
 #endif

@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   memcpy(bytes, data, std::min(size, sizeof bytes));
   // The 80-bit pattern as the x87 unit stores it: the significand, then
   // sign and exponent, each little-endian.
-  uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes[i];
-  uint16_t signAndExponent = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
+  const uint64_t significand = LittleEndianAt(bytes, 8);
+  const auto signAndExponent = static_cast<uint16_t>(LittleEndianAt(bytes + 8, 2));
   Extended value = ExtendedFromFields(signAndExponent, significand);
-  memcpy(&width, bytes + 10, 4);
-  memcpy(&decimals, bytes + 14, 4);
+  // Then the width and the decimals, little-endian too.
+  width = LittleEndianInt32At(bytes + 10);
+  decimals = LittleEndianInt32At(bytes + 14);
   // Most of the interesting widths and decimals are small.
   if (size <= 14) width = static_cast<int8_t>(bytes[10]);
   if (size <= 16) decimals = static_cast<int8_t>(bytes[14]);

@@ -21,6 +21,22 @@ inline void InstallStopHook() {
   pendingIoError = 0;
 }
 
+// Fuzz inputs are read little-endian on every machine, so that a committed
+// seed is the same case wherever the corpus is replayed.
+inline uint64_t LittleEndianAt(const uint8_t* bytes, int count) {
+  uint64_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+inline double LittleEndianDoubleAt(const uint8_t* bytes) {
+  return __builtin_bit_cast(double, LittleEndianAt(bytes, 8));
+}
+
+inline int32_t LittleEndianInt32At(const uint8_t* bytes) {
+  return static_cast<int32_t>(static_cast<uint32_t>(LittleEndianAt(bytes, 4)));
+}
+
 #define FUZZ_CHECK(condition)                                                       \
   do {                                                                              \
     if (!(condition)) {                                                             \

@@ -2,7 +2,6 @@
 // no access outside the arrays, the hull's bookkeeping stays whole, and
 // the hull is the one found by counting every side value.
 #include <algorithm>
-#include <cstring>
 
 #include "convexity/convexity.h"
 #include "hull/hull.h"
@@ -10,7 +9,8 @@
 
 namespace {
 
-// Byte 0 is the count (as a signed byte), then 16 bytes per point.
+// Byte 0 is the count (as a signed byte), then 16 bytes per point: x and
+// y, each a little-endian double.
 void FillPoints(PointList& points, const uint8_t* data, size_t size, int32_t capacity) {
   points = PointList{};
   if (size == 0) return;
@@ -18,8 +18,8 @@ void FillPoints(PointList& points, const uint8_t* data, size_t size, int32_t cap
   for (int32_t i = 1; i <= std::max(points.count, 0); ++i) {
     size_t at = 1 + static_cast<size_t>(i - 1) * 16;
     if (at + 16 > size) break;
-    memcpy(&points.x[i], data + at, 8);
-    memcpy(&points.y[i], data + at + 8, 8);
+    points.x[i] = LittleEndianDoubleAt(data + at);
+    points.y[i] = LittleEndianDoubleAt(data + at + 8);
   }
 }
 
