@@ -47,6 +47,28 @@ for _ in $(seq 100); do
 done
 xdpyinfo -display "$display" >/dev/null 2>&1 || skip "Xvfb could not be started"
 
+# box_window_of PID: prints the id of the window named Error once one is
+# shown, within 10 s; fails when none is, or when PID ends first.
+box_window_of() {
+  local window
+  for _ in $(seq 200); do
+    window=$(xwininfo -display "$display" -name Error 2>/dev/null | awk '/Window id:/ {print $4}')
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# ends_within_10s PID: whether the process is gone within 10 s.
+ends_within_10s() {
+  for _ in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.05
+  done
+  ! kill -0 "$1" 2>/dev/null
+}
+
 # shows_box_until_return STATUS COMMAND...: runs the command in a fresh
 # directory and checks that a box appears, stays until Return, and that
 # the command then exits with STATUS having written nothing to stdout.
@@ -56,24 +78,15 @@ shows_box_until_return() {
   work=$(mktemp -d "$scratch/work.XXXX")
   (cd "$work" && echo "1 2" > input2.txt &&  # the windowed build must not read it
     DISPLAY=$display exec "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
-  local pid=$! window=""
-  for _ in $(seq 200); do
-    window=$(xwininfo -display "$display" -name Error 2>/dev/null | awk '/Window id:/ {print $4}')
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "$*: no window named Error appeared; stderr: $(cat "$scratch/stderr")"
+  local pid=$! window
+  window=$(box_window_of "$pid") ||
+    fail "$*: no window named Error appeared; stderr: $(cat "$scratch/stderr")"
   sleep 0.2
   kill -0 "$pid" 2>/dev/null || fail "$*: the program ended before the box was dismissed"
   [ -s "$scratch/stdout" ] && fail "$*: standard output is not empty"
 
   DISPLAY=$display xdotool windowfocus --sync "$window" key Return
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! ends_within_10s "$pid"; then
     kill "$pid"
     fail "$*: the program did not end after Return"
   fi
@@ -96,20 +109,11 @@ interrupted_box_keeps_report() {
   work=$(mktemp -d "$scratch/work.XXXX")
   (cd "$work" && env -u DISPLAY "$@" >/dev/null 2>"$scratch/expected")
   (cd "$work" && DISPLAY=$display exec setsid "$@" >"$scratch/stdout" 2>"$scratch/stderr") &
-  local pid=$! window=""
-  for _ in $(seq 200); do
-    window=$(xwininfo -display "$display" -name Error 2>/dev/null | awk '/Window id:/ {print $4}')
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "$*: no window named Error appeared; stderr: $(cat "$scratch/stderr")"
+  local pid=$! window
+  window=$(box_window_of "$pid") ||
+    fail "$*: no window named Error appeared; stderr: $(cat "$scratch/stderr")"
   if [ "$whom" = group ]; then kill -INT -- "-$pid"; else kill -INT "$pid"; fi
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! ends_within_10s "$pid"; then
     kill -KILL -- "-$pid"
     fail "$*: the program did not end after SIGINT to the $whom"
   fi
