@@ -27,8 +27,7 @@ void LogMessage(const char* message) {
   size_t length = strnlen(message, sizeof line - 1);
   memcpy(line, message, length);
   line[length] = '\n';
-  if (write(fd, line, length + 1) < 0) {
-  }
+  [[maybe_unused]] ssize_t written = write(fd, line, length + 1);
   close(fd);
 }
 
