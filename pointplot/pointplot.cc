@@ -5,6 +5,8 @@
 // picture shows the points they saw, missing ones read as 0 0 included.
 // A hull result is drawn as a closed outline through its points in order,
 // a convexity verdict as the input polygon with the verdict in the title.
+// With --check it draws nothing and lists what a program will see in the
+// list instead (list_check.h).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -16,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "runframe/help_answer.h"
+#include "pointplot/list_check.h"
+#include "pointplot/list_walk.h"
 #include "runframe/run_frame.h"
 #include "textfiles/number_text.h"
 #include "textfiles/point_list.h"
@@ -24,7 +27,22 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: pointplot POINTS [RESULT] > picture.svg\n";
+constexpr char kUsage[] =
+    "usage: pointplot POINTS [RESULT] > picture.svg, or pointplot --check POINTS\n";
+constexpr char kHelp[] =
+    "usage: pointplot POINTS [RESULT] > picture.svg\n"
+    "       pointplot --check [--program NAME] POINTS\n"
+    "Draws the point list POINTS, read exactly as the programs read it, as an\n"
+    "SVG picture on standard output. RESULT is the file a program wrote for\n"
+    "POINTS: a hull (tarvel's output2.txt) is drawn as an outline from its start,\n"
+    "a verdict (pelvane2's output1.txt) is named in the title.\n"
+    "--check draws nothing: it lists what the program reading POINTS will see,\n"
+    "one FILE:LINE:COLUMN: line per finding (the count, a token that is not a\n"
+    "number, missing points, lone CRs, copies, ...). The program follows from\n"
+    "the file name (input1.txt pelvane2, input2.txt tarvel, input.txt tarvelw)\n"
+    "or from --program NAME; the exit status is the error number it would stop\n"
+    "with, 0 if none.\n"
+    "See pointplot(1).\n";
 constexpr char kVersion[] = "pointplot " POINTLISTS_VERSION "\n";
 
 // The longer side of the points' bounding box spans kSpan units of the
@@ -313,7 +331,8 @@ std::string Title(const char* pointsName, const char* resultName, const Result& 
 }
 
 std::string Picture(const char* pointsName, const char* resultName,
-                    const std::vector<Point>& points, const Result& result) {
+                    const std::vector<Point>& points, const Result& result,
+                    const std::vector<std::string>& missing) {
   std::vector<Point> drawn, undrawn;
   for (const Point& p : points) (IsFinite(p) ? drawn : undrawn).push_back(p);
   for (const Point& p : result.hull)
@@ -327,6 +346,7 @@ std::string Picture(const char* pointsName, const char* resultName,
                       NumberText(static_cast<double>(frame.maxX)) + ", y from " +
                       NumberText(static_cast<double>(frame.minY)) + " to " +
                       NumberText(static_cast<double>(frame.maxY));
+  caption.insert(caption.end(), missing.begin(), missing.end());
   for (const Point& p : undrawn)
     caption.push_back("not drawn, infinite: point " + std::to_string(p.number) + " (" +
                       NumberText(p.x) + " " + NumberText(p.y) + ")");
@@ -387,20 +407,57 @@ std::string Picture(const char* pointsName, const char* resultName,
   return svg.Text();
 }
 
+// As coreutils do: output that cannot be written is an error, also for
+// the help.
+void FlushStandardOutput() {
+  if (fflush(stdout) != 0 || ferror(stdout)) Fail("write error", strerror(errno));
+}
+
+[[noreturn]] void UsageError() {
+  fputs(kUsage, stderr);
+  exit(1);
+}
+
+// --check [--program NAME] POINTS
+int RunCheck(int argc, char** argv) {
+  const char* programName = nullptr;
+  int next = 2;
+  if (next + 1 < argc && strcmp(argv[next], "--program") == 0) {
+    programName = argv[next + 1];
+    next += 2;
+  }
+  if (next + 1 != argc) UsageError();
+  const char* pointsName = argv[next];
+  const CheckedProgram* program =
+      programName != nullptr ? ProgramNamed(programName) : ProgramReading(pointsName);
+  if (program == nullptr && programName != nullptr)
+    Fail(programName, "no such program: pelvane2, tarvel or tarvelw");
+  if (program == nullptr)
+    Fail(pointsName,
+         "no program reads this name: name one with --program pelvane2, tarvel or tarvelw");
+  int32_t status = CheckPointList(pointsName, *program);
+  FlushStandardOutput();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnsweredHelpOrVersion(argc, argv, kUsage, kVersion)) return 0;
-  if (argc < 2 || argc > 3) {
-    fputs(kUsage, stderr);
-    return 1;
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "--version") == 0)) {
+    fputs(strcmp(argv[1], "--help") == 0 ? kHelp : kVersion, stdout);
+    FlushStandardOutput();
+    return 0;
   }
+  if (argc >= 2 && strcmp(argv[1], "--check") == 0) return RunCheck(argc, argv);
+  if (argc < 2 || argc > 3) UsageError();
   const char* pointsName = argv[1];
   const char* resultName = argc == 3 ? argv[2] : nullptr;
   std::vector<Point> points = ReadPoints(pointsName);
+  const std::vector<std::string> missing =
+      MissingPointNotes(WalkPointList(pointsName, kPointCapacity));
   Result result;
   if (resultName != nullptr) result = ReadResult(resultName, points);
-  std::string picture = Picture(pointsName, resultName, points, result);
+  std::string picture = Picture(pointsName, resultName, points, result, missing);
   if (fwrite(picture.data(), 1, picture.size(), stdout) != picture.size() || fflush(stdout) != 0)
     Fail("standard output", strerror(errno));
   return 0;
