@@ -317,6 +317,124 @@ class Svg {
   std::string text_;
 };
 
+// The "start" label's box at font size 13, a little wider than the word
+// in the usual sans-serif faces, and where it may lie: below the title's
+// band, above the caption, inside the picture, clear of the start's ring.
+constexpr double kLabelWidth = 32;
+constexpr double kLabelAscent = 10;
+constexpr double kLabelDescent = 3;
+constexpr double kTitleBottom = 30;
+constexpr double kLabelGap = 11;
+constexpr double kDotRadius = 3;
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+struct LabelPlace {
+  double x, baseline;  // the word's middle and its baseline
+};
+
+// Sixteen directions around the start, y down, as exact constants so
+// that the picture is the same on every machine.
+constexpr double kDirections[16][2] = {
+    {1, 0},  {0.92387953, 0.38268343},   {0.70710678, 0.70710678},   {0.38268343, 0.92387953},
+    {0, 1},  {-0.38268343, 0.92387953},  {-0.70710678, 0.70710678},  {-0.92387953, 0.38268343},
+    {-1, 0}, {-0.92387953, -0.38268343}, {-0.70710678, -0.70710678}, {-0.38268343, -0.92387953},
+    {0, -1}, {0.38268343, -0.92387953},  {0.70710678, -0.70710678},  {0.92387953, -0.38268343},
+};
+
+// Liang and Barsky's clipping: whether the segment from a to b meets the box.
+bool SegmentMeetsBox(double ax, double ay, double bx, double by, const Box& box) {
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+  double enter = 0, leave = 1;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) enter = std::max(enter, t);
+    if (p[i] > 0) leave = std::min(leave, t);
+  }
+  return enter <= leave;
+}
+
+bool InsidePolygon(double x, double y, const std::vector<std::pair<double, double>>& polygon) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const auto [xi, yi] = polygon[i];
+    const auto [xj, yj] = polygon[j];
+    if ((yi > y) != (yj > y) && x < xj + (y - yj) * (xi - xj) / (yi - yj)) inside = !inside;
+  }
+  return inside;
+}
+
+// Away from the outline at the start: against the sum of the unit vectors
+// along its two edges; to the left when they cancel (the start of a hull
+// is its leftmost point).
+std::pair<double, double> Outward(const std::vector<std::pair<double, double>>& outline) {
+  double ox = 0, oy = 0;
+  const auto [sx, sy] = outline.front();
+  for (const auto& [nx, ny] : {outline[1 % outline.size()], outline.back()}) {
+    const double length = std::hypot(nx - sx, ny - sy);
+    if (length > 0) {
+      ox -= (nx - sx) / length;
+      oy -= (ny - sy) / length;
+    }
+  }
+  const double length = std::hypot(ox, oy);
+  if (length < 1e-9) return {-1, 0};
+  return {ox / length, oy / length};
+}
+
+// The label goes in the direction that crosses nothing: not the title, the
+// caption or the picture's edge, not the outline, preferably outside the
+// outline and off the dots, and then as near the outward direction as may be.
+LabelPlace PlaceStartLabel(const Frame& frame, const std::vector<Point>& outlinePoints,
+                           const std::vector<Point>& points, double plotHeight) {
+  std::vector<std::pair<double, double>> outline;
+  for (const Point& p : outlinePoints) outline.push_back({frame.X(p.x), frame.Y(p.y)});
+  const auto [sx, sy] = outline.front();
+  const auto [outX, outY] = Outward(outline);
+  const double width = 2 * kMargin + kSpan;
+  // Two points are one segment, and one point is none.
+  const size_t edges = outline.size() > 2 ? outline.size() : outline.size() - 1;
+  LabelPlace best{};
+  double bestCost = INFINITY;
+  for (const auto& [dx, dy] : kDirections) {
+    const double reach = kLabelGap + std::fabs(dx) * kLabelWidth / 2 +
+                         std::fabs(dy) * (kLabelAscent + kLabelDescent) / 2;
+    const double cx = sx + dx * reach, cy = sy + dy * reach;
+    const Box box{cx - kLabelWidth / 2, cy - (kLabelAscent + kLabelDescent) / 2,
+                  cx + kLabelWidth / 2, cy + (kLabelAscent + kLabelDescent) / 2};
+    double cost = 1 - (dx * outX + dy * outY);  // 0 to 2
+    if (box.top < kTitleBottom || box.left < 0 || box.right > width ||
+        box.bottom > plotHeight + kLabelDescent)
+      cost += 1000;
+    for (size_t i = 0; i < edges; ++i) {
+      const auto [ax, ay] = outline[i];
+      const auto [bx, by] = outline[(i + 1) % outline.size()];
+      if (SegmentMeetsBox(ax, ay, bx, by, box)) cost += 100;
+    }
+    if (outline.size() > 2 && InsidePolygon(cx, cy, outline)) cost += 10;
+    for (const Point& p : points) {
+      if (!IsFinite(p)) continue;
+      const double px = frame.X(p.x), py = frame.Y(p.y);
+      if (px > box.left - kDotRadius && px < box.right + kDotRadius && py > box.top - kDotRadius &&
+          py < box.bottom + kDotRadius)
+        cost += 3;
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = {cx, cy + (kLabelAscent - kLabelDescent) / 2};
+    }
+  }
+  return best;
+}
+
 std::string Title(const char* pointsName, const char* resultName, const Result& result,
                   size_t count) {
   const std::string points = ShownName(pointsName);
@@ -386,8 +504,11 @@ std::string Picture(const char* pointsName, const char* resultName,
         "<circle class=\"start\" cx=\"%.2f\" cy=\"%.2f\" r=\"8\" fill=\"none\" "
         "stroke=\"#c02020\" stroke-width=\"2\"/>\n",
         frame.X(start.x), frame.Y(start.y));
-    svg.Add("<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" fill=\"#c02020\">start</text>\n",
-            frame.X(start.x) + 10, frame.Y(start.y) - 10);
+    const LabelPlace label = PlaceStartLabel(frame, finiteOutline, points, plotHeight);
+    svg.Add(
+        "<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" "
+        "fill=\"#c02020\">start</text>\n",
+        label.x, label.baseline);
   }
 
   svg.Add("<g class=\"points\" fill=\"black\">\n");
