@@ -31,9 +31,8 @@
 export const directory = Symbol("directory");
 
 const kWorkingDirectory = "/work";
-// Where each program reports a stop: on standard output, in its box, or
-// (pointplot, which stands outside the run frame) not at all.
-const kReportKinds = {pelvane2: "console", tarvel: "console", tarvelw: "box", pointplot: "none"};
+// pointplot stands outside the run frame: a trap there has no report.
+const kWithoutReport = new Set(["pointplot"]);
 
 const loaded = new Map();
 
@@ -118,7 +117,7 @@ function load(program) {
       factory: script.default,
       module: await WebAssembly.compile(bytes),
       offsets: functionStarts(bytes),
-      reportKind: kReportKinds[name] ?? "console",
+      reported: !kWithoutReport.has(name),
     }));
     // A failed load is tried again by the next run.
     loading.catch(() => loaded.delete(key));
@@ -151,7 +150,7 @@ class ByteSink {
 const kTrapNumbers = [
   [/memory access out of bounds/, 216],
   [/divide by zero|remainder by zero/, 200],
-  [/integer overflow/, 215],
+  [/integer overflow|divide result unrepresentable/, 215],
 ];
 const kStackOverflow = 202;
 const kUnknownFault = 255;
@@ -217,7 +216,7 @@ function instantiator(module) {
 }
 
 export async function run(program, {files = {}, args = [], showMessageBox = null} = {}) {
-  const {factory, module, offsets, reportKind} = await load(program);
+  const {factory, module, offsets, reported} = await load(program);
   const stdout = new ByteSink(), stderr = new ByteSink();
   let messageBox = null;
   const settings = {
@@ -238,14 +237,20 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
   try {
     exitStatus = instance.callMain(args.map(String));
   } catch (error) {
+    // A trap: reported as the run frame reports a fault, by the module's
+    // own way (a module with the windowed report carries its marker).
     exitStatus = trapNumber(error);
     const text = reportText(exitStatus, trapLocation(error, offsets));
-    if (reportKind === "console") {
+    const windowed = typeof instance._pointlists_windowed_report === "function";
+    if (!reported) {
+      // pointplot has no report of its own: the status alone.
+    } else if (!windowed) {
       stdout.putText(text);
       for (const byte of [0, 13, 10]) stdout.put(byte);
-    } else if (reportKind === "box") {
-      if (showMessageBox) messageBox = {caption: "Error", text};
-      else stderr.putText(`Error: ${text}\n`);
+    } else if (showMessageBox) {
+      messageBox = {caption: "Error", text};
+    } else {
+      stderr.putText(`Error: ${text}\n`);
     }
   }
   const result = {exitStatus, files: readDirectory(instance.FS), stdout: stdout.take(),
