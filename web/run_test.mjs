@@ -21,7 +21,7 @@ const url = (name) => pathToFileURL(programs[name]);
 const bytes = (text) => new TextEncoder().encode(text);
 const text = (array) => new TextDecoder("latin1").decode(array);
 
-// The code section's extent in a module: where every location must lie.
+// The code section's size in a module: every location is an offset into it.
 function codeSection(path) {
   const wasm = readFileSync(path);
   let at = 8;
@@ -37,7 +37,7 @@ function codeSection(path) {
   while (at < wasm.length) {
     const id = wasm[at++];
     const size = leb();
-    if (id === 10) return {start: at, end: at + size};
+    if (id === 10) return size;
     at += size;
   }
   throw new Error(`${path}: no code section`);
@@ -56,9 +56,8 @@ function consoleReport(stdout, number) {
 }
 
 function assertInCode(location, program) {
-  const code = codeSection(programs[program].replace(/\.js$/, ".wasm"));
-  assert.ok(location >= code.start && location < code.end,
-            `${location.toString(16)} outside the code, ${code.start.toString(16)}-${code.end.toString(16)}`);
+  const size = codeSection(programs[program].replace(/\.js$/, ".wasm"));
+  assert.ok(location > 0 && location < size, `${location.toString(16)} beyond the code, ${size.toString(16)}`);
 }
 
 test("each trap kind stops with its number, located in the code", async (t) => {

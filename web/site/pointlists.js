@@ -63,7 +63,8 @@ function readLeb128(bytes, at) {
 // the module offset (Chromium, node). The same shape as the one emscripten
 // builds when it fetches the module itself.
 function functionStarts(bytes) {
-  const data = {offset_map: {}, func_starts: [], name_map: {}, import_functions: 0};
+  const data = {offset_map: {}, func_starts: [], name_map: {}, import_functions: 0,
+                codeStart: 0, codeEnd: 0};
   const at = {offset: 8};
   let index = 0;
   const skipLimits = () => {
@@ -88,6 +89,8 @@ function functionStarts(bytes) {
       }
       data.import_functions = index;
     } else if (type === 10) {  // code
+      data.codeStart = at.offset;
+      data.codeEnd = end;
       for (let count = readLeb128(bytes, at); count > 0; --count) {
         const bodySize = readLeb128(bytes, at);
         data.offset_map[index++] = at.offset;
@@ -162,9 +165,10 @@ function trapNumber(error) {
   return kUnknownFault;
 }
 
-// The place of a trap: the module offset of the instruction in the
-// innermost wasm frame, the same kind of offset as a stop's location
-// (which is that of the call in its statement), never zero.
+// The place of a trap: the offset of the instruction in the innermost wasm
+// frame, into the code section, the same kind of offset as a stop's
+// location (which is that of the call in its statement) and the address
+// the module's DWARF gives it; never zero.
 function trapLocation(error, offsets) {
   for (const frame of String(error?.stack ?? "").split("\n")) {
     let match;
@@ -172,7 +176,7 @@ function trapLocation(error, offsets) {
     if ((match = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frame))) offset = Number(match[1]);
     else if ((match = /\bwasm-function\[(\d+)\]:(\d+)/.exec(frame)))
       offset = offsets.offset_map[Number(match[1])] + Number(match[2]);
-    if (offset !== null && Number.isFinite(offset)) return offset >>> 0 || 1;
+    if (offset !== null && Number.isFinite(offset)) return (offset - offsets.codeStart) >>> 0 || 1;
   }
   return 1;
 }
@@ -222,6 +226,8 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
   const settings = {
     instantiateWasm: instantiator(module),
     wasmOffsetData: offsets,
+    // Locations are offsets into the code section (web/code_start.cc).
+    pointlistsCodeStart: offsets.codeStart,
     // Byte for byte: no line splitting and no decoding.
     preRun: [(m) => m.FS.init(() => null, (b) => b !== null && stdout.put(b & 0xff),
                               (b) => b !== null && stderr.put(b & 0xff))],
