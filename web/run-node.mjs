@@ -5,8 +5,10 @@
 //
 //   node web/run-node.mjs PROGRAM [ARGS...]
 //
-// PROGRAM is a program of the site (pelvane2, tarvel, tarvelw, pointplot)
-// or the path of a program's .js, with or without the .js. The regular
+// PROGRAM is a program of the site (pelvane2, tarvel, tarvelw, pointplot),
+// found in POINTLISTS_WEB_SITE or else the web build's site beside this
+// file (build/web/site), or the path of a program's .js, with or without
+// the .js. The regular
 // files of the current directory are copied in (each directory as an empty
 // one, so that a name that is a directory stays one); afterwards every new
 // or changed file is written back. A file the run removed stays here.
@@ -16,7 +18,11 @@ import {pathToFileURL} from "node:url";
 import {directory, run} from "./site/pointlists.js";
 
 function programOf(word) {
-  if (/^[a-z0-9]+$/.test(word) && !existsSync(word)) return word;
+  if (/^[a-z0-9]+$/.test(word) && !existsSync(word)) {
+    const site = process.env.POINTLISTS_WEB_SITE;
+    return site ? pathToFileURL(`${site}/${word}.js`)
+                : new URL(`../build/web/site/${word}.js`, import.meta.url);
+  }
   const path = existsSync(word) || !existsSync(`${word}.js`) ? word : `${word}.js`;
   return pathToFileURL(path);
 }
