@@ -20,7 +20,7 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
+#include <bit>  // std::countl_zero; bit casts are the builtin, which every libc++ has
 #include <concepts>
 #include <cstdint>
 #include <type_traits>
@@ -398,28 +398,30 @@ inline double RoundUnpackedToDouble(Unpacked v) {
   const int32_t exponent = v.exponent - kExponentBias + kDoubleBias;
   // Below the normal range the last place is that of the least denormal.
   const int dropped = kDroppedForDouble + (exponent < 1 ? 1 - exponent : 0);
-  if (dropped > 64) return std::bit_cast<double>(sign);
+  if (dropped > 64) return __builtin_bit_cast(double, sign);
   uint64_t kept = dropped == 64 ? 0 : v.significand >> dropped;
   const uint64_t below = dropped == 64 ? v.significand : v.significand << (64 - dropped);
   if (RoundsUp(kept, below)) ++kept;
-  if (exponent < 1) return std::bit_cast<double>(sign | kept);  // a carry makes it normal
+  if (exponent < 1) return __builtin_bit_cast(double, sign | kept);  // a carry makes it normal
   uint64_t field = static_cast<uint64_t>(exponent);
   if (kept >> (kDoubleFractionBits + 1) != 0) {
     kept >>= 1;
     ++field;
   }
   if (field >= kDoubleExponentAllOnes) field = kDoubleExponentAllOnes, kept = 0;
-  return std::bit_cast<double>(sign | field << kDoubleFractionBits | (kept & kDoubleFractionMask));
+  return __builtin_bit_cast(double,
+                            sign | field << kDoubleFractionBits | (kept & kDoubleFractionMask));
 }
 
 [[gnu::noinline]] inline double RoundSpecialToDouble(SoftExtended v) {
   const uint64_t sign = Negative(v) ? uint64_t{1} << 63 : 0;
   const uint64_t allOnes = uint64_t{kDoubleExponentAllOnes} << kDoubleFractionBits;
   switch (KindOf(v)) {
-    case Kind::kZero: return std::bit_cast<double>(sign);
-    case Kind::kInfinity: return std::bit_cast<double>(sign | allOnes);
+    case Kind::kZero: return __builtin_bit_cast(double, sign);
+    case Kind::kInfinity: return __builtin_bit_cast(double, sign | allOnes);
     case Kind::kNaN:
-      return std::bit_cast<double>(
+      return __builtin_bit_cast(
+          double,
           sign | allOnes | (((v.Significand() | kQuietBit) & ~kIntegerBit) >> kDroppedForDouble));
     case Kind::kUnsupported: return RoundSpecialToDouble(DefaultNaN());
     case Kind::kFinite: break;
@@ -458,7 +460,7 @@ constexpr SoftExtended SoftExtended::FromUnsigned(bool negative, uint64_t magnit
 // A signalling NaN comes out quietened, as the unit loads it.
 constexpr SoftExtended SoftExtended::FromDouble(double value) {
   using namespace soft_extended;
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint64_t bits = __builtin_bit_cast(uint64_t, value);
   const bool negative = (bits >> 63) != 0;
   const int field = static_cast<int>(bits >> kDoubleFractionBits) & kDoubleExponentAllOnes;
   const uint64_t fraction = bits & kDoubleFractionMask;
@@ -522,12 +524,12 @@ namespace soft_extended {
 
 constexpr bool IsNormalDouble(double value) {
   const uint64_t field =
-      std::bit_cast<uint64_t>(value) >> kDoubleFractionBits & kDoubleExponentAllOnes;
+      __builtin_bit_cast(uint64_t, value) >> kDoubleFractionBits & kDoubleExponentAllOnes;
   return field - 1 < kDoubleExponentAllOnes - 1u;
 }
 
 constexpr Unpacked UnpackNormalDouble(double value) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint64_t bits = __builtin_bit_cast(uint64_t, value);
   const int32_t field = static_cast<int32_t>(bits >> kDoubleFractionBits & kDoubleExponentAllOnes);
   return {(bits >> 63) != 0, field - kDoubleBias + kExponentBias,
           kIntegerBit | (bits & kDoubleFractionMask) << kDroppedForDouble};

@@ -1,13 +1,33 @@
-// Where each machine's signal context keeps the interrupted program
-// counter and stack pointer: the fault handler's only per-architecture
-// piece. A new machine adds its two lines here.
+// The run frame's per-machine pieces: where the image's code starts, so
+// that a location is an offset into it, and where each machine's signal
+// context keeps the interrupted program counter and stack pointer for the
+// fault handler. A new machine adds its lines here.
 #pragma once
 
 #include <ucontext.h>
 
 #include <cstdint>
 
-#if defined(__x86_64__)
+#if defined(__wasm__)
+// WebAssembly has no signals: a trap ends the instance and reaches the
+// JavaScript run wrapper, which reports it (web/site/pointlists.js). A
+// return address is already an offset into the module.
+#define POINTLISTS_FAULT_SIGNALS 0
+inline uintptr_t ImageStart() { return 0; }
+inline uintptr_t ImageEnd() { return UINTPTR_MAX; }
+#else
+#define POINTLISTS_FAULT_SIGNALS 1
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+inline uintptr_t ImageStart() { return reinterpret_cast<uintptr_t>(__executable_start); }
+inline uintptr_t ImageEnd() { return reinterpret_cast<uintptr_t>(etext); }
+#endif
+
+#if !POINTLISTS_FAULT_SIGNALS
+// The fault handler is never registered, so no context ever reaches it.
+inline uintptr_t InterruptedInstruction(const mcontext_t&) { return 0; }
+inline uintptr_t InterruptedStackPointer(const mcontext_t&) { return 0; }
+#elif defined(__x86_64__)
 inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.gregs[REG_RIP]; }
 inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[REG_RSP]; }
 #elif defined(__i386__)

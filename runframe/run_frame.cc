@@ -16,9 +16,6 @@ bool ReportToConsole = false;
 constinit thread_local int32_t pendingIoError = 0;
 char errorText[kErrorTextLength + 1] = "Runtime error     at 00000000";
 
-extern "C" const char __executable_start[];
-extern "C" const char etext[];
-
 namespace {
 
 constexpr char kInitialErrorText[] = "Runtime error     at 00000000";
@@ -81,8 +78,10 @@ constexpr uint32_t kOutsideImageLocation = 0xFF000000;
 
 // Faults are handled on a stack of their own so that a stack overflow
 // can still be reported.
+#if POINTLISTS_FAULT_SIGNALS
 constexpr size_t kFaultStackSize = 64 * 1024;
 alignas(16) char faultStack[kFaultStackSize];
+#endif
 
 // A segmentation fault this close to the stack pointer is taken as the
 // stack running into its guard.
@@ -130,6 +129,7 @@ constexpr RunStep kRunSteps[] = {{StartDataFiles, nullptr}};
 int begunSteps = 0;
 
 void RegisterFaultHandler() {
+#if POINTLISTS_FAULT_SIGNALS
   stack_t alternate{};
   alternate.ss_sp = faultStack;
   alternate.ss_size = kFaultStackSize;
@@ -140,16 +140,14 @@ void RegisterFaultHandler() {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigfillset(&action.sa_mask);
   for (int sig : kHandledSignals) sigaction(sig, &action, nullptr);
+#endif
 }
 
 void WithdrawFaultHandler() {
   for (int sig : kHandledSignals) signal(sig, SIG_DFL);
 }
 
-bool InsideImage(uintptr_t address) {
-  return address >= reinterpret_cast<uintptr_t>(__executable_start) &&
-         address < reinterpret_cast<uintptr_t>(etext);
-}
+bool InsideImage(uintptr_t address) { return address >= ImageStart() && address < ImageEnd(); }
 
 bool IsStackOverflow(uintptr_t faultAddress, uintptr_t stackPointer) {
   uintptr_t distance =
@@ -266,8 +264,7 @@ int32_t IoErrorNumber(int32_t pending) {
 }
 
 uint32_t CodeLocation(const void* address) {
-  uintptr_t offset =
-      reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(__executable_start);
+  uintptr_t offset = reinterpret_cast<uintptr_t>(address) - ImageStart();
   uint32_t location = static_cast<uint32_t>(offset);
   return location != 0 ? location : 1;
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "tests/death_tests.h"
 #include "textfiles/token_reader.h"
 
 namespace {

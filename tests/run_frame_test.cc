@@ -10,8 +10,8 @@
 
 #include "arithmetic/extended.h"
 #include "runframe/float_faults.h"
-
-extern "C" const char __executable_start[];
+#include "runframe/machine_context.h"
+#include "tests/death_tests.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(CodeLocation, KeepsDistancesAndIsNeverZero) {
   const char* code = reinterpret_cast<const char*>(&IoCheck);
   EXPECT_EQ(CodeLocation(code + 0x40) - CodeLocation(code), 0x40u);
   EXPECT_NE(CodeLocation(code), CodeLocation(reinterpret_cast<const void*>(&FinishRun)));
-  EXPECT_EQ(CodeLocation(__executable_start), 1u);
+  EXPECT_EQ(CodeLocation(reinterpret_cast<const void*>(ImageStart())), 1u);
 }
 
 // The windowed report handed to a fresh start is read back from its text;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runframe/run_frame.h"
+#include "tests/death_tests.h"
 #include "tests/program_harness.h"
 #include "textfiles/point_list.h"
 #include "textfiles/system_calls.h"
@@ -138,7 +139,7 @@ TEST_F(FakeStreamTest, FailedBlockWriteRecordsItsNumberAndDropsTheBuffer) {
   fake.failWriteNumber = 1;
   CreateOutput(stream, "out");
   PutText(stream, std::string(200, 'a'));  // 128 lost, the 72 after them dropped
-  EXPECT_EQ(pendingIoError, ENOSPC);
+  EXPECT_EQ(pendingIoError, 28);           // ENOSPC, as Linux numbers it
   EXPECT_EQ(stream.position, 0);
   PutText(stream, "ok");
   CloseStream(stream);
@@ -163,7 +164,7 @@ TEST_F(FakeStreamTest, FailedCloseWriteLeavesTheStreamOpen) {
   CreateOutput(stream, "out");
   PutText(stream, "yes");
   CloseStream(stream);
-  EXPECT_EQ(pendingIoError, ENOSPC);
+  EXPECT_EQ(pendingIoError, 28);  // ENOSPC, as Linux numbers it
   EXPECT_EQ(stream.state, StreamState::kOpenForOutput);
 }
 
@@ -171,7 +172,7 @@ TEST_F(FakeStreamTest, FailedReleaseIsRecordedAndTheStreamIsClosed) {
   fake.failCloseErrno = EIO;
   CreateOutput(stream, "out");
   CloseStream(stream);
-  EXPECT_EQ(pendingIoError, EIO);
+  EXPECT_EQ(pendingIoError, 5);  // EIO
   EXPECT_EQ(stream.state, StreamState::kClosed);
 }
 
@@ -182,7 +183,7 @@ TEST_F(FakeStreamTest, BlanksStopBetweenRunsOnceAnErrorIsPending) {
   // The first run of 64 fills the buffer after 28 blanks and its write
   // fails; the other 36 are dropped and no further run is written.
   PutBlanks(stream, 200);
-  EXPECT_EQ(pendingIoError, ENOSPC);
+  EXPECT_EQ(pendingIoError, 28);  // ENOSPC, as Linux numbers it
   EXPECT_EQ(stream.position, 0);
   EXPECT_EQ(fake.writes.size(), 1u);
 }
@@ -210,7 +211,7 @@ TEST_F(FakeStreamTest, ReadFailureEndsThatRequestOnly) {
   fake.failReadNumber = 1;
   OpenInput(stream, "in");
   EXPECT_EQ(ReadIntegerToken(stream), 0);
-  EXPECT_EQ(pendingIoError, EIO);
+  EXPECT_EQ(pendingIoError, 5);             // EIO
   EXPECT_EQ(ReadIntegerToken(stream), 12);  // the platform is asked again
 }
 
@@ -339,13 +340,14 @@ TEST_F(FileStreamTest, ACharacterDeviceIsWrittenThroughAtLineEnds) {
 }
 
 TEST_F(FileStreamTest, RefusedOpensRecordThePlatformNumber) {
+  // Linux's numbers, which the manual pages list, on every platform.
   OpenInput(stream, sandbox.Path("missing").c_str());
-  EXPECT_EQ(pendingIoError, ENOENT);
+  EXPECT_EQ(pendingIoError, 2);  // ENOENT
   EXPECT_EQ(stream.state, StreamState::kClosed);
   CreateOutput(stream, sandbox.Path("no/such/dir").c_str());
-  EXPECT_EQ(pendingIoError, ENOENT);
+  EXPECT_EQ(pendingIoError, 2);
   CreateOutput(stream, std::string(300, 'n').c_str());
-  EXPECT_EQ(pendingIoError, ENAMETOOLONG);
+  EXPECT_EQ(pendingIoError, 36);  // ENAMETOOLONG
   EXPECT_EQ(stream.state, StreamState::kClosed);
 }
 
@@ -353,7 +355,7 @@ TEST_F(FileStreamTest, ReadingADirectoryFailsAtTheFirstRead) {
   OpenInput(stream, sandbox.Path("").c_str());
   EXPECT_EQ(pendingIoError, 0);
   EXPECT_EQ(ReadIntegerToken(stream), 0);
-  EXPECT_EQ(pendingIoError, EISDIR);
+  EXPECT_EQ(pendingIoError, 21);  // EISDIR
   CloseStream(stream);
 }
 

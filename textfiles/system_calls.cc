@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
 int OpenFile(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
@@ -15,3 +17,57 @@ const SystemCalls kPlatformCalls = {
 };
 
 SystemCalls systemCalls = kPlatformCalls;
+
+// Every errno that opening, reading, writing, closing, locking, emptying
+// or examining a file can give, as Linux numbers it.
+#define POINTLISTS_NAMED(name, linuxNumber) \
+  { #name, name, linuxNumber }
+// clang-format off
+const NamedErrorNumber kNamedErrorNumbers[] = {
+    POINTLISTS_NAMED(EPERM,          1),
+    POINTLISTS_NAMED(ENOENT,         2),
+    POINTLISTS_NAMED(EINTR,          4),
+    POINTLISTS_NAMED(EIO,            5),
+    POINTLISTS_NAMED(ENXIO,          6),
+    POINTLISTS_NAMED(EBADF,          9),
+    POINTLISTS_NAMED(EAGAIN,        11),
+    POINTLISTS_NAMED(ENOMEM,        12),
+    POINTLISTS_NAMED(EACCES,        13),
+    POINTLISTS_NAMED(EFAULT,        14),
+    POINTLISTS_NAMED(EBUSY,         16),
+    POINTLISTS_NAMED(EEXIST,        17),
+    POINTLISTS_NAMED(ENODEV,        19),
+    POINTLISTS_NAMED(ENOTDIR,       20),
+    POINTLISTS_NAMED(EISDIR,        21),
+    POINTLISTS_NAMED(EINVAL,        22),
+    POINTLISTS_NAMED(ENFILE,        23),
+    POINTLISTS_NAMED(EMFILE,        24),
+    POINTLISTS_NAMED(ETXTBSY,       26),
+    POINTLISTS_NAMED(EFBIG,         27),
+    POINTLISTS_NAMED(ENOSPC,        28),
+    POINTLISTS_NAMED(ESPIPE,        29),
+    POINTLISTS_NAMED(EROFS,         30),
+    POINTLISTS_NAMED(EPIPE,         32),
+    POINTLISTS_NAMED(ENAMETOOLONG,  36),
+    POINTLISTS_NAMED(ENOLCK,        37),
+    POINTLISTS_NAMED(ELOOP,         40),
+    POINTLISTS_NAMED(EOVERFLOW,     75),
+    POINTLISTS_NAMED(EDESTADDRREQ,  89),
+    POINTLISTS_NAMED(EOPNOTSUPP,    95),
+    POINTLISTS_NAMED(ECONNRESET,   104),
+    POINTLISTS_NAMED(ESTALE,       116),
+    POINTLISTS_NAMED(EDQUOT,       122),
+};
+// clang-format on
+#undef POINTLISTS_NAMED
+const int kNamedErrorNumberCount = sizeof kNamedErrorNumbers / sizeof kNamedErrorNumbers[0];
+
+int32_t LinuxErrorNumber(int error) {
+#if defined(__linux__)
+  return error;
+#else
+  for (const NamedErrorNumber& named : kNamedErrorNumbers)
+    if (named.platform == error) return named.linuxNumber;
+  return kUnnamedSystemError;
+#endif
+}

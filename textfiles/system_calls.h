@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
 struct SystemCalls {
   int (*open)(const char* name, int flags, mode_t mode);
   ssize_t (*read)(int fd, void* bytes, size_t count);
@@ -19,3 +21,19 @@ extern SystemCalls systemCalls;
 
 // The real calls, for a test to restore.
 extern const SystemCalls kPlatformCalls;
+
+// A failed call's errno as the error number a stop reports: Linux's
+// number, which the manual pages list. On Linux that is errno itself;
+// elsewhere (WebAssembly numbers them as WASI does) it is mapped by name,
+// and a number without a Linux name reports kUnnamedSystemError.
+int32_t LinuxErrorNumber(int error);
+constexpr int32_t kUnnamedSystemError = 255;
+
+// The names mapped, for a test to check against the platform's own.
+struct NamedErrorNumber {
+  const char* name;
+  int platform;         // errno as the C library numbers it
+  int32_t linuxNumber;  // Linux's number for the same name
+};
+extern const NamedErrorNumber kNamedErrorNumbers[];
+extern const int kNamedErrorNumberCount;

@@ -24,12 +24,12 @@ inline int TakeBufferedByte(const TextStream& stream, int& position) {
   return byte;
 }
 
-void RecordPlatformError() { pendingIoError = errno; }
+void RecordPlatformError() { pendingIoError = LinuxErrorNumber(errno); }
 
 bool SetName(TextStream& stream, const char* name) {
   size_t length = strnlen(name, kMaxNameLength + 1);
   if (length > kMaxNameLength) {
-    pendingIoError = ENAMETOOLONG;
+    pendingIoError = LinuxErrorNumber(ENAMETOOLONG);
     return false;
   }
   memcpy(stream.name, name, length);
