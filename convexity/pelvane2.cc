@@ -13,8 +13,12 @@ constexpr char kOutputName[] = "output1.txt";
 
 constexpr char kUsage[] =
     "usage: pelvane2\n"
-    "Reads the polygon in input1.txt in the current directory and writes\n"
-    "\"yes\" (convex) or \"no\" to output1.txt. See pelvane2(1).\n";
+    "Whether a polygon, its vertices in order, is convex: \"yes\" or \"no\".\n"
+    "Reads input1.txt in the current directory, writes output1.txt beside it.\n"
+    "Other arguments and standard input are ignored: the file names are fixed.\n"
+    "A stop prints \"Runtime error NNN at LLLLLLLL\" and exits with status NNN.\n"
+    "To find the line at fault, run: pointplot --check input1.txt\n"
+    "See pelvane2(1), or in the source tree: man -l man/pelvane2.1\n";
 constexpr char kVersion[] = "pelvane2 " POINTLISTS_VERSION "\n";
 
 TextStream stream;

@@ -9,9 +9,12 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: tarvel\n"
-    "Reads the points in input2.txt in the current directory and writes their\n"
-    "convex hull, counter-clockwise from the leftmost point, to output2.txt.\n"
-    "See tarvel(1).\n";
+    "The convex hull of a list of points, counter-clockwise from the leftmost.\n"
+    "Reads input2.txt in the current directory, writes output2.txt beside it.\n"
+    "Other arguments and standard input are ignored: the file names are fixed.\n"
+    "A stop prints \"Runtime error NNN at LLLLLLLL\" and exits with status NNN.\n"
+    "To find the line at fault, run: pointplot --check input2.txt\n"
+    "See tarvel(1), or in the source tree: man -l man/tarvel.1\n";
 constexpr char kVersion[] = "tarvel " POINTLISTS_VERSION "\n";
 
 }  // namespace

@@ -8,9 +8,13 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: tarvelw\n"
-    "Reads the points in input.txt in the current directory and writes their\n"
-    "convex hull, counter-clockwise from the leftmost point, to output.txt;\n"
-    "an error is shown in a message box. See tarvelw(1).\n";
+    "The convex hull of a list of points, counter-clockwise from the leftmost.\n"
+    "Reads input.txt in the current directory, writes output.txt beside it.\n"
+    "Other arguments and standard input are ignored: the file names are fixed.\n"
+    "A stop shows \"Runtime error NNN at LLLLLLLL\" in a box, exit status NNN;\n"
+    "without a display it writes \"Error: \" and that text to standard error.\n"
+    "To find the line at fault, run: pointplot --check input.txt\n"
+    "See tarvelw(1), or in the source tree: man -l man/tarvel.1\n";
 constexpr char kVersion[] = "tarvelw " POINTLISTS_VERSION "\n";
 
 }  // namespace

@@ -1,5 +1,5 @@
 # The Debian package, made by CPack from the install rules:
-#   cmake --build --preset default --target package
+#   cmake --workflow --preset package   (in build/package)
 set(POINTLISTS_MAINTAINER "The pointlists authors <pointlists@example.org>")
 
 # Debian keeps the licence in a machine-readable copyright file, the
@@ -15,8 +15,10 @@ add_custom_command(
   VERBATIM)
 add_custom_target(package_changelog ALL DEPENDS ${packaging_dir}/changelog.gz)
 install(FILES packaging/copyright ${packaging_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The overrides speak of the package's own files, so they are the
+# package's alone: a component that a plain install leaves out.
 install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-        RENAME ${PROJECT_NAME})
+        RENAME ${PROJECT_NAME} COMPONENT debian-package EXCLUDE_FROM_ALL)
 
 set(directory_permissions OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
@@ -24,6 +26,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${directory_permissions})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${directory_permissions})
 
 set(CPACK_GENERATOR DEB)
+# Every component, the package's own included, in the one package.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "the pointlists authors")
 set(CPACK_PACKAGE_CONTACT ${POINTLISTS_MAINTAINER})

@@ -5,6 +5,8 @@
 // picture shows the points they saw, missing ones read as 0 0 included.
 // A hull result is drawn as a closed outline through its points in order,
 // a convexity verdict as the input polygon with the verdict in the title.
+// With --check it draws nothing and lists what a program will see in the
+// list instead (list_check.h).
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -17,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "runframe/help_answer.h"
+#include "pointplot/list_check.h"
+#include "pointplot/list_walk.h"
 #include "runframe/run_frame.h"
 #include "textfiles/number_text.h"
 #include "textfiles/point_list.h"
@@ -25,7 +28,22 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: pointplot POINTS [RESULT] > picture.svg\n";
+constexpr char kUsage[] =
+    "usage: pointplot POINTS [RESULT] > picture.svg, or pointplot --check POINTS\n";
+constexpr char kHelp[] =
+    "usage: pointplot POINTS [RESULT] > picture.svg\n"
+    "       pointplot --check [--program NAME] POINTS\n"
+    "Draws the point list POINTS, read exactly as the programs read it, as an\n"
+    "SVG picture on standard output. RESULT is the file a program wrote for\n"
+    "POINTS: a hull (tarvel's output2.txt) is drawn as an outline from its start,\n"
+    "a verdict (pelvane2's output1.txt) is named in the title.\n"
+    "--check draws nothing: it lists what the program reading POINTS will see,\n"
+    "one FILE:LINE:COLUMN: line per finding (the count, a token that is not a\n"
+    "number, missing points, lone CRs, copies, ...). The program follows from\n"
+    "the file name (input1.txt pelvane2, input2.txt tarvel, input.txt tarvelw)\n"
+    "or from --program NAME; the exit status is the error number it would stop\n"
+    "with, 0 if none.\n"
+    "See pointplot(1).\n";
 constexpr char kVersion[] = "pointplot " POINTLISTS_VERSION "\n";
 
 // The longer side of the points' bounding box spans kSpan units of the
@@ -323,6 +341,124 @@ void AddOrderNumbers(Svg& svg, const Frame& frame, const std::vector<Point>& hul
   svg.Add("</g>\n");
 }
 
+// The "start" label's box at font size 13, a little wider than the word
+// in the usual sans-serif faces, and where it may lie: below the title's
+// band, above the caption, inside the picture, clear of the start's ring.
+constexpr double kLabelWidth = 32;
+constexpr double kLabelAscent = 10;
+constexpr double kLabelDescent = 3;
+constexpr double kTitleBottom = 30;
+constexpr double kLabelGap = 11;
+constexpr double kDotRadius = 3;
+
+struct Box {
+  double left, top, right, bottom;
+};
+
+struct LabelPlace {
+  double x, baseline;  // the word's middle and its baseline
+};
+
+// Sixteen directions around the start, y down, as exact constants so
+// that the picture is the same on every machine.
+constexpr double kDirections[16][2] = {
+    {1, 0},  {0.92387953, 0.38268343},   {0.70710678, 0.70710678},   {0.38268343, 0.92387953},
+    {0, 1},  {-0.38268343, 0.92387953},  {-0.70710678, 0.70710678},  {-0.92387953, 0.38268343},
+    {-1, 0}, {-0.92387953, -0.38268343}, {-0.70710678, -0.70710678}, {-0.38268343, -0.92387953},
+    {0, -1}, {0.38268343, -0.92387953},  {0.70710678, -0.70710678},  {0.92387953, -0.38268343},
+};
+
+// Liang and Barsky's clipping: whether the segment from a to b meets the box.
+bool SegmentMeetsBox(double ax, double ay, double bx, double by, const Box& box) {
+  const double dx = bx - ax, dy = by - ay;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - box.left, box.right - ax, ay - box.top, box.bottom - ay};
+  double enter = 0, leave = 1;
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) enter = std::max(enter, t);
+    if (p[i] > 0) leave = std::min(leave, t);
+  }
+  return enter <= leave;
+}
+
+bool InsidePolygon(double x, double y, const std::vector<std::pair<double, double>>& polygon) {
+  bool inside = false;
+  for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+    const auto [xi, yi] = polygon[i];
+    const auto [xj, yj] = polygon[j];
+    if ((yi > y) != (yj > y) && x < xj + (y - yj) * (xi - xj) / (yi - yj)) inside = !inside;
+  }
+  return inside;
+}
+
+// Away from the outline at the start: against the sum of the unit vectors
+// along its two edges; to the left when they cancel (the start of a hull
+// is its leftmost point).
+std::pair<double, double> Outward(const std::vector<std::pair<double, double>>& outline) {
+  double ox = 0, oy = 0;
+  const auto [sx, sy] = outline.front();
+  for (const auto& [nx, ny] : {outline[1 % outline.size()], outline.back()}) {
+    const double length = std::hypot(nx - sx, ny - sy);
+    if (length > 0) {
+      ox -= (nx - sx) / length;
+      oy -= (ny - sy) / length;
+    }
+  }
+  const double length = std::hypot(ox, oy);
+  if (length < 1e-9) return {-1, 0};
+  return {ox / length, oy / length};
+}
+
+// The label goes in the direction that crosses nothing: not the title, the
+// caption or the picture's edge, not the outline, preferably outside the
+// outline and off the dots, and then as near the outward direction as may be.
+LabelPlace PlaceStartLabel(const Frame& frame, const std::vector<Point>& outlinePoints,
+                           const std::vector<Point>& points, double plotHeight) {
+  std::vector<std::pair<double, double>> outline;
+  for (const Point& p : outlinePoints) outline.push_back({frame.X(p.x), frame.Y(p.y)});
+  const auto [sx, sy] = outline.front();
+  const auto [outX, outY] = Outward(outline);
+  const double width = 2 * kMargin + kSpan;
+  // Two points are one segment, and one point is none.
+  const size_t edges = outline.size() > 2 ? outline.size() : outline.size() - 1;
+  LabelPlace best{};
+  double bestCost = INFINITY;
+  for (const auto& [dx, dy] : kDirections) {
+    const double reach = kLabelGap + std::fabs(dx) * kLabelWidth / 2 +
+                         std::fabs(dy) * (kLabelAscent + kLabelDescent) / 2;
+    const double cx = sx + dx * reach, cy = sy + dy * reach;
+    const Box box{cx - kLabelWidth / 2, cy - (kLabelAscent + kLabelDescent) / 2,
+                  cx + kLabelWidth / 2, cy + (kLabelAscent + kLabelDescent) / 2};
+    double cost = 1 - (dx * outX + dy * outY);  // 0 to 2
+    if (box.top < kTitleBottom || box.left < 0 || box.right > width ||
+        box.bottom > plotHeight + kLabelDescent)
+      cost += 1000;
+    for (size_t i = 0; i < edges; ++i) {
+      const auto [ax, ay] = outline[i];
+      const auto [bx, by] = outline[(i + 1) % outline.size()];
+      if (SegmentMeetsBox(ax, ay, bx, by, box)) cost += 100;
+    }
+    if (outline.size() > 2 && InsidePolygon(cx, cy, outline)) cost += 10;
+    for (const Point& p : points) {
+      if (!IsFinite(p)) continue;
+      const double px = frame.X(p.x), py = frame.Y(p.y);
+      if (px > box.left - kDotRadius && px < box.right + kDotRadius && py > box.top - kDotRadius &&
+          py < box.bottom + kDotRadius)
+        cost += 3;
+    }
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = {cx, cy + (kLabelAscent - kLabelDescent) / 2};
+    }
+  }
+  return best;
+}
+
 std::string Title(const char* pointsName, const char* resultName, const Result& result,
                   size_t count) {
   const std::string points = ShownName(pointsName);
@@ -337,7 +473,8 @@ std::string Title(const char* pointsName, const char* resultName, const Result& 
 }
 
 std::string Picture(const char* pointsName, const char* resultName,
-                    const std::vector<Point>& points, const Result& result) {
+                    const std::vector<Point>& points, const Result& result,
+                    const std::vector<std::string>& missing) {
   std::vector<Point> drawn, undrawn;
   for (const Point& p : points) (IsFinite(p) ? drawn : undrawn).push_back(p);
   for (const Point& p : result.hull)
@@ -351,6 +488,7 @@ std::string Picture(const char* pointsName, const char* resultName,
                       NumberText(static_cast<double>(frame.maxX)) + ", y from " +
                       NumberText(static_cast<double>(frame.minY)) + " to " +
                       NumberText(static_cast<double>(frame.maxY));
+  caption.insert(caption.end(), missing.begin(), missing.end());
   for (const Point& p : undrawn)
     caption.push_back("not drawn, infinite: point " + std::to_string(p.number) + " (" +
                       NumberText(p.x) + " " + NumberText(p.y) + ")");
@@ -392,8 +530,11 @@ std::string Picture(const char* pointsName, const char* resultName,
         "<circle class=\"start\" cx=\"%.2f\" cy=\"%.2f\" r=\"8\" fill=\"none\" "
         "stroke=\"#c02020\" stroke-width=\"2\"/>\n",
         frame.X(start.x), frame.Y(start.y));
-    svg.Add("<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" fill=\"#c02020\">start</text>\n",
-            frame.X(start.x) + 10, frame.Y(start.y) - 10);
+    const LabelPlace label = PlaceStartLabel(frame, finiteOutline, points, plotHeight);
+    svg.Add(
+        "<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" "
+        "fill=\"#c02020\">start</text>\n",
+        label.x, label.baseline);
   }
 
   if (result.kind == Result::kHull) AddOrderNumbers(svg, frame, result.hull);
@@ -415,20 +556,57 @@ std::string Picture(const char* pointsName, const char* resultName,
   return svg.Text();
 }
 
+// As coreutils do: output that cannot be written is an error, also for
+// the help.
+void FlushStandardOutput() {
+  if (fflush(stdout) != 0 || ferror(stdout)) Fail("write error", strerror(errno));
+}
+
+[[noreturn]] void UsageError() {
+  fputs(kUsage, stderr);
+  exit(1);
+}
+
+// --check [--program NAME] POINTS
+int RunCheck(int argc, char** argv) {
+  const char* programName = nullptr;
+  int next = 2;
+  if (next + 1 < argc && strcmp(argv[next], "--program") == 0) {
+    programName = argv[next + 1];
+    next += 2;
+  }
+  if (next + 1 != argc) UsageError();
+  const char* pointsName = argv[next];
+  const CheckedProgram* program =
+      programName != nullptr ? ProgramNamed(programName) : ProgramReading(pointsName);
+  if (program == nullptr && programName != nullptr)
+    Fail(programName, "no such program: pelvane2, tarvel or tarvelw");
+  if (program == nullptr)
+    Fail(pointsName,
+         "no program reads this name: name one with --program pelvane2, tarvel or tarvelw");
+  int32_t status = CheckPointList(pointsName, *program);
+  FlushStandardOutput();
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnsweredHelpOrVersion(argc, argv, kUsage, kVersion)) return 0;
-  if (argc < 2 || argc > 3) {
-    fputs(kUsage, stderr);
-    return 1;
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "--version") == 0)) {
+    fputs(strcmp(argv[1], "--help") == 0 ? kHelp : kVersion, stdout);
+    FlushStandardOutput();
+    return 0;
   }
+  if (argc >= 2 && strcmp(argv[1], "--check") == 0) return RunCheck(argc, argv);
+  if (argc < 2 || argc > 3) UsageError();
   const char* pointsName = argv[1];
   const char* resultName = argc == 3 ? argv[2] : nullptr;
   std::vector<Point> points = ReadPoints(pointsName);
+  const std::vector<std::string> missing =
+      MissingPointNotes(WalkPointList(pointsName, kPointCapacity));
   Result result;
   if (resultName != nullptr) result = ReadResult(resultName, points);
-  std::string picture = Picture(pointsName, resultName, points, result);
+  std::string picture = Picture(pointsName, resultName, points, result, missing);
   if (fwrite(picture.data(), 1, picture.size(), stdout) != picture.size() || fflush(stdout) != 0)
     Fail("standard output", strerror(errno));
   return 0;

@@ -2,17 +2,38 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
-void WriteWhole(const char* text) {
-  for (size_t left = strlen(text); left > 0;) {
-    ssize_t written = write(1, text, left);
-    if (written <= 0) return;
+constexpr int kWriteErrorStatus = 1;
+
+// Whether every byte reached the descriptor; errno tells why not.
+bool WroteWhole(int descriptor, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(descriptor, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = EIO;  // no progress and no reason given
+      return false;
+    }
     text += written;
-    left -= static_cast<size_t>(written);
+    length -= static_cast<size_t>(written);
   }
+  return true;
+}
+
+// The program's name is the version text's first word.
+[[noreturn]] void StopOnWriteError(const char* version, int error) {
+  const char* reason = strerror(error);
+  constexpr char kMiddle[] = ": write error: ";
+  WroteWhole(2, version, strcspn(version, " \n"));
+  WroteWhole(2, kMiddle, sizeof kMiddle - 1);
+  WroteWhole(2, reason, strlen(reason));
+  WroteWhole(2, "\n", 1);
+  _exit(kWriteErrorStatus);
 }
 
 }  // namespace
@@ -25,6 +46,6 @@ bool AnsweredHelpOrVersion(int argc, const char* const* argv, const char* usage,
                      : strcmp(argv[1], "--version") == 0 ? version
                                                          : nullptr;
   if (text == nullptr) return false;
-  WriteWhole(text);
+  if (!WroteWhole(1, text, strlen(text))) StopOnWriteError(version, errno);
   return true;
 }

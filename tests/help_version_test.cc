@@ -52,6 +52,25 @@ TEST_P(HelpVersionTest, VersionIsNameAndProjectVersion) {
   EXPECT_EQ(run.result, std::nullopt);
 }
 
+// A text that cannot be written is a write error, said on standard error
+// as the GNU tools say it, and the exit status is not 0.
+TEST_P(HelpVersionTest, AFullDeviceIsAWriteError) {
+  for (const char* argument : {"--help", "--version"}) {
+    SCOPED_TRACE(argument);
+    Sandbox sandbox;
+    sandbox.Write(GetParam().input, "3\n0 0\n1 0\n0 1\n");
+    RunOptions options;
+    options.arguments = {argument};
+    options.environment = kEnvironment;
+    options.standardOutputPath = "/dev/full";
+    ProgramOutcome outcome = sandbox.Run(GetParam().path, options);
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.standardError,
+              std::string(GetParam().name) + ": write error: No space left on device\n");
+    EXPECT_FALSE(sandbox.Exists(GetParam().result));
+  }
+}
+
 // Near misses and extra words: each run must equal the run without
 // arguments, byte for byte, on a good input, a bad one and a missing one.
 const std::vector<std::vector<std::string>> kOtherArguments = {

@@ -2,11 +2,13 @@
 # What a user of the installed programs meets: the staged install tree, the
 # Debian package (lintian, dpkg -i, the programs on PATH, the manual pages,
 # dpkg -r leaving nothing), the pages' lint, the committed picture, and a
-# picture rendered to PNG. Needs root (dpkg) and an existing build/default.
+# picture rendered to PNG. Needs root (dpkg) and the package's build,
+# build/package (cmake --workflow --preset package).
 #   bash tests/install_checks.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="$PWD/build/default"
+build="$PWD/build/package"
+[ -f "$build/CMakeCache.txt" ] || { echo "no $build: cmake --workflow --preset package" >&2; exit 1; }
 scratch=$(mktemp -d)
 installing=0
 # Whatever ends the run, the machine is left as it was: no package, no
@@ -55,6 +57,8 @@ done
 for doc in README.md LICENSE NEWS.md copyright changelog.gz examples/tarvel/hull.svg; do
   [ -f "$stage/share/doc/pointlists/$doc" ] || fail "no $doc in the documentation folder"
 done
+# The lintian overrides are the package's alone.
+[ ! -e "$stage/share/lintian" ] || fail "a plain install has the package's lintian overrides"
 
 echo "-- manual pages: mandoc -Tlint"
 # In the pages' folder, so that their references to each other resolve.
@@ -76,6 +80,9 @@ cmake --build "$build" --target package >"$scratch/package.log" 2>&1 ||
   { cat "$scratch/package.log"; fail "building the package"; }
 deb=$(ls "$build"/pointlists_*_"$(dpkg --print-architecture)".deb)
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
+contents=$(dpkg-deb --contents "$deb")
+grep -q ' \./usr/share/lintian/overrides/pointlists$' <<<"$contents" ||
+  fail "the package has no lintian overrides"
 [ "$(dpkg-parsechangelog -l packaging/changelog -S Version)" = "$(dpkg-deb -f "$deb" Version)" ] ||
   fail "packaging/changelog does not start with the package's version"
 # Errors and warnings fail; overridden tags are shown with their reasons.

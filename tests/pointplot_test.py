@@ -41,6 +41,18 @@ def mapping(points):
     return lambda p: (MARGIN + (p[0] - min_x) * scale, MARGIN + (max_y - p[1]) * scale)
 
 
+def segment_meets_box(a, b, box):
+    """Whether the segment from a to b passes through the box, sampled finely."""
+    left, top, right, bottom = box
+    steps = 2000
+    for i in range(steps + 1):
+        x = a[0] + (b[0] - a[0]) * i / steps
+        y = a[1] + (b[1] - a[1]) * i / steps
+        if left <= x <= right and top <= y <= bottom:
+            return True
+    return False
+
+
 class Plot:
     def __init__(self, directory, arguments):
         run = subprocess.run([os.fsencode(w) for w in EMULATOR + [POINTPLOT] + arguments],
@@ -149,6 +161,42 @@ class PointPlotTest(unittest.TestCase):
         labels = plot.order_labels()
         self.assertEqual([text for _, text in labels], [",".join(n) for _, n in expected])
         self.assertNear([place for place, _ in labels], [place for place, _ in expected])
+
+    def test_the_start_label_clears_the_title_and_the_outline(self):
+        # The word "start" at font size 13 is about 31 units wide in
+        # DejaVu Sans, 10 above its baseline and 3 below; the title's
+        # letters reach down to about 28.
+        width, ascent, descent, title_bottom = 31.0, 10.0, 3.0, 28.0
+        cases = {
+            "start at the top": ("input2.txt", "4\n0 10\n10 0\n10 5\n5 -3\n"),
+            "diagonal up": ("input2.txt", "3\n0 0\n10 10\n10 9\n"),
+            "diagonal down": ("input2.txt", "3\n0 10\n10 0\n9 0\n"),
+            "steep": ("input2.txt", "4\n0 0\n10 -10\n10 -9.5\n0.2 10\n"),
+            "square": ("input2.txt", "4\n0 0\n1 0\n1 1\n0 1\n"),
+            "two points": ("input2.txt", "2\n0 0\n5 5\n"),
+            "polygon from its top": ("input1.txt", "5\n5 10\n0 5\n2 0\n8 0\n10 5\n"),
+            "polygon from a left corner": ("input1.txt", "4\n0 10\n10 10\n10 0\n0 0\n"),
+        }
+        for name, (input_name, text) in cases.items():
+            with self.subTest(name):
+                program, result_name = ((TARVEL, "output2.txt") if input_name == "input2.txt"
+                                        else (PELVANE2, "output1.txt"))
+                self.run_program(program, input_name, result_name, text)
+                plot = Plot(self.dir, [input_name, result_name])
+                self.assertEqual(plot.status, 0, plot.error)
+                label = plot.find("text", "start-label")[0]
+                x, baseline = float(label.get("x")), float(label.get("y"))
+                left = x - {"start": 0, "middle": 0.5, "end": 1}[label.get("text-anchor", "start")] * width
+                box = (left, baseline - ascent, left + width, baseline + descent)
+                self.assertGreaterEqual(box[1], title_bottom, name)
+                self.assertGreaterEqual(box[0], 0)
+                self.assertLessEqual(box[2], float(plot.root.get("width")))
+                outline = plot.outline()
+                for a, b in zip(outline, outline[1:] + outline[:1]):
+                    self.assertFalse(segment_meets_box(a, b, box), (a, b, box))
+                start = plot.find("circle", "start")[0]
+                sx, sy = float(start.get("cx")), float(start.get("cy"))
+                self.assertLess(math.hypot((box[0] + box[2]) / 2 - sx, (box[1] + box[3]) / 2 - sy), 45)
 
     def test_verdicts_draw_the_input_polygon_and_name_the_verdict(self):
         cases = {"yes": "4\n0 0\n0 1\n1 1\n1 0\n", "no": "5\n0 0\n2 0\n1 1\n2 2\n0 2\n"}

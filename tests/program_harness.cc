@@ -135,9 +135,12 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
     return child;
   }
   int in = open("/dev/null", O_RDONLY);
-  if (in < 0 || chdir(work_.c_str()) != 0) _exit(126);
+  int output = options.standardOutputPath.empty()
+                   ? out[1]
+                   : open(options.standardOutputPath.c_str(), O_WRONLY);
+  if (in < 0 || output < 0 || chdir(work_.c_str()) != 0) _exit(126);
   dup2(in, 0);
-  dup2(out[1], 1);
+  dup2(output, 1);
   dup2(err[1], 2);
   close(out[0]);
   close(err[0]);

@@ -20,6 +20,9 @@ struct RunOptions {
   std::vector<std::string> environment;  // "NAME=value"; empty: the test's own
   long fileSizeLimit = -1;               // bytes, for RLIMIT_FSIZE; -1: none
   bool hostProgram = false;              // a program of the host: no emulator
+  // A file opened as standard output instead of the pipe ("/dev/full",
+  // say); empty: the pipe, which standardOutput then holds.
+  std::string standardOutputPath;
   // Past this the program is killed and its exit status is -1.
   std::chrono::seconds timeLimit = std::chrono::seconds(20);
 };

@@ -245,8 +245,26 @@ TEST_F(FakeStreamTest, TokensCrossBufferBoundaries) {
 }
 
 // The stream reads exactly as the token reader over the same bytes in
-// memory, whatever blocks the platform delivers them in.
-TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
+// memory, whatever blocks the platform delivers them in: through its own
+// reads, or through the token reader over its bytes taken one at a time.
+enum class StreamReads { kOwn, kByteAtATime };
+
+class ReadsAsMemoryTest : public FakeStreamTest, public testing::WithParamInterface<StreamReads> {
+ protected:
+  int32_t IntegerFromStream() {
+    return GetParam() == StreamReads::kOwn ? ReadIntegerToken(stream)
+                                           : ReadIntegerTokenFrom(stream);
+  }
+  Extended RealFromStream() {
+    return GetParam() == StreamReads::kOwn ? ReadRealToken(stream) : ReadRealTokenFrom(stream);
+  }
+  void SkipInStream() {
+    if (GetParam() == StreamReads::kOwn) return SkipToNextLine(stream);
+    SkipToNextLineIn(stream);
+  }
+};
+
+TEST_P(ReadsAsMemoryTest, ReadsAsTheSameBytesInMemory) {
   const std::string alphabet = "0123456789.-+eE$x  \t\r\n\n\x1a\x01\xff";
   std::mt19937 random(5);
   auto below = [&random](int bound) {
@@ -274,26 +292,32 @@ TEST_F(FakeStreamTest, ReadsAsTheSameBytesInMemory) {
       int operation = step == kSteps ? 1 : below(3);
       pendingIoError = 0;
       if (operation == 0) {
-        int32_t fromStream = ReadIntegerToken(stream);
+        int32_t fromStream = IntegerFromStream();
         int streamError = pendingIoError;
         pendingIoError = 0;
         ASSERT_EQ(fromStream, ReadIntegerTokenFrom(memory)) << "round " << round;
         ASSERT_EQ(streamError, pendingIoError) << "round " << round;
       } else if (operation == 1) {
-        Extended fromStream = ReadRealToken(stream);
+        Extended fromStream = RealFromStream();
         int streamError = pendingIoError;
         pendingIoError = 0;
         Extended fromMemory = ReadRealTokenFrom(memory);
         ASSERT_EQ(memcmp(&fromStream, &fromMemory, 10), 0) << "round " << round;
         ASSERT_EQ(streamError, pendingIoError) << "round " << round;
       } else {
-        SkipToNextLine(stream);
+        SkipInStream();
         SkipToNextLineIn(memory);
       }
     }
     CloseStream(stream);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Reads, ReadsAsMemoryTest,
+                         testing::Values(StreamReads::kOwn, StreamReads::kByteAtATime),
+                         [](const testing::TestParamInfo<StreamReads>& info) {
+                           return info.param == StreamReads::kOwn ? "OwnReads" : "ByteAtATime";
+                         });
 
 // Real files.
 class FileStreamTest : public testing::Test {

@@ -209,6 +209,13 @@ void SkipToNextLine(TextStream& stream) {
   SkipToNextLineIn(cursor);
 }
 
+int TakeByte(TextStream& stream) {
+  InputCursor cursor(stream);
+  return cursor.Take();
+}
+
+void PutBackByte(TextStream& stream) { --stream.position; }
+
 void PutChar(TextStream& stream, char byte) {
   if (!IsOpenForOutput(stream)) return;
   // Only a full buffer is written out first; filling it does not write.

@@ -43,6 +43,13 @@ Extended ReadRealToken(TextStream& stream);
 // Discards the rest of the line and its line end (LF or CR LF).
 void SkipToNextLine(TextStream& stream);
 
+// The input one byte at a time, for a reader that must know where each
+// token lies: the token reads over these deliver what the reads above do.
+// The programs do not use them; their reads keep the position in a
+// register.
+int TakeByte(TextStream& stream);
+void PutBackByte(TextStream& stream);
+
 void PutChar(TextStream& stream, char byte);
 // Blanks up to minWidth when the text is shorter, then the text.
 void PutText(TextStream& stream, std::string_view text, int32_t minWidth = 0);
