@@ -41,6 +41,7 @@ PROGRAMS = {  # input, result, native path in the build
     "tarvel": ("input2.txt", "output2.txt", "hull/tarvel"),
     "tarvelw": ("input.txt", "output.txt", "hull/tarvelw"),
 }
+NATIVE_PATHS = {**{p: v[2] for p, v in PROGRAMS.items()}, "pointplot": "pointplot/pointplot"}
 STOP_TEXT = re.compile(rb"Runtime error ([ \d]{3}) at ([0-9A-F]{8})")
 SEEDED_INPUTS = 200
 ROUNDS, BATCHES = 5, 20  # timed: ten runs a batch
@@ -56,7 +57,7 @@ def native_run(program, files, args=()):
         for name, data in files.items():
             with open(os.path.join(work, name), "wb") as f:
                 f.write(data)
-        run = subprocess.run([os.path.join(NATIVE, PROGRAMS[program][2]), *args], cwd=work,
+        run = subprocess.run([os.path.join(NATIVE, NATIVE_PATHS[program]), *args], cwd=work,
                              env=env, capture_output=True, timeout=30)
         after = {}
         for name in os.listdir(work):
@@ -430,9 +431,28 @@ def check_console_stop(driver, program):
     assert STOP_TEXT.search(console.encode()), console
     assert text_of(driver, "#status").startswith(f"Exit status {expected['exitStatus']}:")
     assert f"No {result_name}" in text_of(driver, "#result")
+    check_diagnosis(driver, input_name, BAD_INPUT)
     # pointplot reads the input as the programs do, and stops on it too.
     picture = text_of(driver, "#picture")
     assert picture.startswith(f"No picture: pointplot: {input_name}: a count or coordinate"), picture
+
+
+def check_diagnosis(driver, input_name, data):
+    """Under a stop, what pointplot --check finds, line by line; nothing
+    where pointplot has no such option."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, input_name), "wb") as f:
+            f.write(data)
+        check = subprocess.run([os.path.join(NATIVE, "pointplot/pointplot"), "--check", input_name],
+                               cwd=work, capture_output=True)
+    findings = [line for line in check.stdout.decode().splitlines()
+                if re.match(r"[^:]+:\d+:\d+: ", line)]
+    WebDriverWait(driver, 10).until(
+        lambda d: len(d.find_elements(By.CSS_SELECTOR, "#diagnosis li")) == len(findings))
+    shown = [e.get_property("textContent")
+             for e in driver.find_elements(By.CSS_SELECTOR, "#diagnosis li")]
+    assert shown == findings, (shown, findings)
+    return findings
 
 
 def dialog_open(driver):
@@ -469,6 +489,7 @@ def check_windowed_stop(driver, screenshot):
         wait_for_runs(driver, before + 1)
         status = text_of(driver, "#status")
         assert status.startswith(f"Exit status {expected['exitStatus']}:"), f"after {how}: {status}"
+    assert check_diagnosis(driver, "input.txt", BAD_INPUT), "pointplot --check found nothing"
 
 
 def picture_geometry(driver):
@@ -616,6 +637,15 @@ def api_cases():
                   (program, {input_name: b"1\n1 1\n"}, ("--help",)),
                   (program, {input_name: b"1\n1 1\n"}, ("--version",)),
                   (program, {input_name: b"1\n1 1\n"}, ("ignored", "words"))]
+    # The page's pictures and diagnoses: pointplot on each input and the
+    # result the program left, and pointplot --check.
+    for data in WORKED_CASES:
+        for program, (input_name, result_name, _) in PROGRAMS.items():
+            result = native_run(program, {input_name: data})["files"].get(result_name)
+            if result is not None:
+                cases.append(("pointplot", {input_name: data, result_name: result},
+                              (input_name, result_name)))
+            cases.append(("pointplot", {input_name: data}, ("--check", input_name)))
     for program, (input_name, result_name, _) in PROGRAMS.items():
         inputs = VariedInputs(20261224 + len(program))
         for i in range(SEEDED_INPUTS):
@@ -661,15 +691,22 @@ def timings(driver):
         with open(os.path.join(work, "input2.txt"), "wb") as f:
             f.write(data)
         program = os.path.join(NATIVE, PROGRAMS["tarvel"][2])
-        # Rounds in turn, so that both see the same state of the machine.
-        for _ in range(ROUNDS):
-            outcome = driver.execute_async_script(TIME_RUNS_SCRIPT, b64(data), BATCHES)
-            assert "error" not in outcome, outcome
-            browser += outcome["times"]
-            for _ in range(BATCHES * 10):
-                start = time.perf_counter()
-                subprocess.run([program], cwd=work, env=env, check=True)
-                native.append((time.perf_counter() - start) * 1000)
+        here = os.getcwd()
+        os.chdir(work)  # posix_spawn starts in the caller's directory
+        try:
+            # Rounds in turn, so that both see the same state of the machine.
+            for _ in range(ROUNDS):
+                outcome = driver.execute_async_script(TIME_RUNS_SCRIPT, b64(data), BATCHES)
+                assert "error" not in outcome, outcome
+                browser += outcome["times"]
+                for _ in range(BATCHES * 10):
+                    start = time.perf_counter()
+                    pid = os.posix_spawn(program, [program], env)
+                    _, status = os.waitpid(pid, 0)
+                    native.append((time.perf_counter() - start) * 1000)
+                    assert os.waitstatus_to_exitcode(status) == 0
+        finally:
+            os.chdir(here)
     return statistics.median(browser), statistics.median(native)
 
 
@@ -712,7 +749,7 @@ def main():
         browser_ms, native_ms = timings(driver)
         print(f"tarvel on the 99-point circle, {ROUNDS} rounds of {BATCHES * 10} runs each: "
               f"one run() in headless Chromium {browser_ms:.3f} ms (median of batches of "
-              f"ten), a native whole run {native_ms:.3f} ms (median, started from Python), "
+              f"ten), a native whole run {native_ms:.3f} ms (median, posix_spawn and wait), "
               f"ratio {browser_ms / native_ms:.2f}")
         print(f"\npage: {len(page.passed)} passed, {len(page.failed)} failed")
         print(f"API: {sum(v for k, v in counts.items() if k != 'mismatches')} runs compared "
