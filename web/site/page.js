@@ -58,6 +58,7 @@ const examples = new Map();
 let shownExample = null;
 let generation = 0;
 let runsShown = 0;
+let pictureProgram = null;
 let downloadUrl = null;
 let cross = null;  // the keyboard's place on the picture, in the points' coordinates
 
@@ -270,7 +271,8 @@ function showConsole(program, outcome) {
     box.replaceChildren(note("Nothing: a complete run prints nothing."));
     return;
   }
-  box.replaceChildren(shownText(stdout), "\n",
+  const ended = stdout[stdout.length - 1] === 10;
+  box.replaceChildren(shownText(stdout), ended ? "" : "\n",
     note(`(${stdout.length} bytes on standard output, ${kZeroByteShown} the zero byte)`));
 }
 
@@ -286,6 +288,8 @@ function clearOutcome() {
   $("download").hidden = true;
   $("console").replaceChildren();
   $("status").textContent = "";
+  // A picture stays while the same program runs again, as a click reruns.
+  if (pictureProgram !== programChoice.value) $("picture").replaceChildren();
   $("diagnosis").replaceChildren();
 }
 
@@ -315,6 +319,7 @@ async function showPicture(program, inputBytes, outcome, id) {
   const plot = await run("pointplot", { files, args });
   if (id !== generation) return;
   const picture = $("picture");
+  pictureProgram = program;
   if (plot.exitStatus !== 0) {
     picture.replaceChildren(note(`No picture: ${decoder.decode(plot.stderr).trim()}`));
     return;
