@@ -24,6 +24,7 @@
 #include "runframe/run_frame.h"
 #include "textfiles/number_text.h"
 #include "textfiles/point_list.h"
+#include "textfiles/system_calls.h"
 #include "textfiles/text_stream.h"
 
 namespace {
@@ -74,7 +75,7 @@ std::string StopReason(int32_t number) {
     case kInvalidNumber: return "a count or coordinate that is not a number";
     case kRangeError: return "more than " + std::to_string(kPointCapacity) + " points";
     case kFloatOverflow: return "a coordinate beyond the double range";
-    default: return strerror(number);
+    default: return strerror(PlatformErrorNumber(number));
   }
 }
 

@@ -11,9 +11,10 @@
 #if defined(__wasm__)
 // WebAssembly has no signals: a trap ends the instance and reaches the
 // JavaScript run wrapper, which reports it (web/site/pointlists.js). A
-// return address is already an offset into the module.
+// return address is an offset into the module; the image is its code
+// section (web/code_start.cc).
 #define POINTLISTS_FAULT_SIGNALS 0
-inline uintptr_t ImageStart() { return 0; }
+uintptr_t ImageStart();
 inline uintptr_t ImageEnd() { return UINTPTR_MAX; }
 #else
 #define POINTLISTS_FAULT_SIGNALS 1

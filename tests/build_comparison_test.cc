@@ -3,9 +3,14 @@
 // same report and the same result bytes, whatever the machine, compiler or
 // arithmetic backend. Only the report's location may differ, since it is
 // an offset into each binary.
+//
+// Another build's programs take the place of this one's when
+// POINTLISTS_COMPARED_BUILD names its directory, run by the emulator
+// POINTLISTS_EMULATOR names: the WebAssembly build's, through node.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -15,6 +20,12 @@
 namespace {
 
 const std::string kReferenceBuild = REFERENCE_BUILD;
+
+// A program of the build compared: this one's, or the one named.
+std::string Compared(const char* path, const char* buildPath) {
+  const char* build = getenv("POINTLISTS_COMPARED_BUILD");
+  return build == nullptr ? path : std::string(build) + buildPath;
+}
 
 // The report with its eight location digits blanked out.
 std::string WithoutLocation(std::string text) {
@@ -119,7 +130,7 @@ TEST_P(SameResultsTest, AsTheReferenceBuild) {
       sandbox->Write(program.input, input);
       if (i % 2 == 1) sandbox->Write(program.result, "old result");
     }
-    ProgramOutcome got = mine.Run(program.path, RunOptions{});
+    ProgramOutcome got = mine.Run(Compared(program.path, program.buildPath), RunOptions{});
     ProgramOutcome expected = theirs.Run(reference, asHost);
     ASSERT_EQ(got.exitStatus, expected.exitStatus) << input;
     ASSERT_EQ(WithoutLocation(got.standardOutput), WithoutLocation(expected.standardOutput))
@@ -141,7 +152,8 @@ TEST(SameExtendedArithmetic, AsTheReferenceBuild) {
   Sandbox mine, theirs;
   RunOptions pairs;
   pairs.arguments = {"100000"};
-  ASSERT_EQ(mine.Run(EXTENDED_DIGEST_PATH, pairs).exitStatus, 0);
+  ASSERT_EQ(mine.Run(Compared(EXTENDED_DIGEST_PATH, "/tests/extended_digest"), pairs).exitStatus,
+            0);
   pairs.hostProgram = true;
   ASSERT_EQ(theirs.Run(reference, pairs).exitStatus, 0);
   std::string got = mine.Read("digest.txt").value_or(""),

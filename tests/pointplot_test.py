@@ -5,7 +5,13 @@ the dots and the outline lie where the stated scaling puts the points (the
 longer side of the bounding box spans 600 units inside a margin of 40,
 equal scales, y up).
 
-usage: pointplot_test.py POINTPLOT TARVEL PELVANE2 [XMLLINT]
+usage: pointplot_test.py POINTPLOT TARVEL PELVANE2 [XMLLINT [EMULATOR...]]
+
+With POINTPLOT_REFERENCE_BUILD naming another build directory (the
+default one), every run is also made with that build's program, and the
+status, standard output, standard error and result must be its bytes.
+With POINTPLOT_TEXT_NAMES_ONLY=1 (WebAssembly, whose file names are
+text), names that are not UTF-8 are skipped.
 """
 import math
 import os
@@ -19,6 +25,10 @@ POINTPLOT, TARVEL, PELVANE2 = (os.path.abspath(p) for p in sys.argv[1:4])
 XMLLINT = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
 # A cross build's programs run under their emulator: its words, if any.
 EMULATOR = sys.argv[5:]
+REFERENCE_BUILD = os.environ.get("POINTPLOT_REFERENCE_BUILD")
+TEXT_NAMES_ONLY = os.environ.get("POINTPLOT_TEXT_NAMES_ONLY") == "1"
+REFERENCE_PATHS = {"pointplot": "pointplot/pointplot", "tarvel": "hull/tarvel",
+                   "pelvane2": "convexity/pelvane2"}
 SVG = "{http://www.w3.org/2000/svg}"
 SPAN, MARGIN = 600.0, 40.0
 
@@ -53,10 +63,35 @@ def segment_meets_box(a, b, box):
     return False
 
 
+def reference_of(program):
+    name = os.path.basename(program).removesuffix(".js")
+    return os.path.join(REFERENCE_BUILD, REFERENCE_PATHS[name])
+
+
+def run_checked(program, arguments, directory=None):
+    """The run, and the reference build's run of the same, which must agree."""
+    run = subprocess.run([os.fsencode(w) for w in EMULATOR + [program] + arguments],
+                         cwd=directory, capture_output=True)
+    if REFERENCE_BUILD:
+        reference = subprocess.run([os.fsencode(w) for w in [reference_of(program)] + arguments],
+                                   cwd=directory, capture_output=True)
+        for field in ("returncode", "stdout", "stderr"):
+            assert getattr(run, field) == getattr(reference, field), \
+                f"{field}: {getattr(run, field)!r}, reference {getattr(reference, field)!r}"
+    return run
+
+
+def skip_unless_text(test, name):
+    if TEXT_NAMES_ONLY and isinstance(name, bytes):
+        try:
+            name.decode("utf-8")
+        except UnicodeDecodeError:
+            test.skipTest("a file name that is not UTF-8: names are text on this build")
+
+
 class Plot:
     def __init__(self, directory, arguments):
-        run = subprocess.run([os.fsencode(w) for w in EMULATOR + [POINTPLOT] + arguments],
-                             cwd=directory, capture_output=True)
+        run = run_checked(POINTPLOT, arguments, directory)
         self.status, self.svg, self.error = run.returncode, run.stdout, run.stderr.decode()
         if self.status == 0 and XMLLINT:
             lint = subprocess.run([XMLLINT, "--noout", "-"], input=self.svg, capture_output=True)
@@ -110,8 +145,13 @@ class PointPlotTest(unittest.TestCase):
         self.write(input_name, text)
         status = subprocess.run(EMULATOR + [program], cwd=self.dir, capture_output=True).returncode
         self.assertEqual(status, 0)
-        with open(os.path.join(self.dir, result_name)) as f:
-            return f.read()
+        with open(os.path.join(self.dir, result_name), "rb") as f:
+            result = f.read()
+        if REFERENCE_BUILD:
+            run_checked(program, [], self.dir)
+            with open(os.path.join(self.dir, result_name), "rb") as f:
+                self.assertEqual(f.read(), result)
+        return result.decode()
 
     def assertNear(self, drawn, expected):
         self.assertEqual(len(drawn), len(expected))
@@ -246,6 +286,7 @@ class PointPlotTest(unittest.TestCase):
                  b"latin1-\xe9.txt": "latin1-?.txt", "utf8-\u00e9.txt".encode(): "utf8-\u00e9.txt"}
         for raw, shown in names.items():
             with self.subTest(raw):
+                skip_unless_text(self, raw)
                 with open(os.path.join(os.fsencode(self.dir), raw), "w") as f:
                     f.write("1\n1 2\n")
                 plot = Plot(self.dir, [raw])
@@ -288,6 +329,7 @@ class PointPlotTest(unittest.TestCase):
         for label, raw, shown in cases:
             with self.subTest(label):
                 name = b"a" + raw + b"b.txt"
+                skip_unless_text(self, name)
                 with open(os.path.join(os.fsencode(self.dir), name), "w") as f:
                     f.write("1\n1 2\n")
                 plot = Plot(self.dir, [name])
@@ -297,6 +339,7 @@ class PointPlotTest(unittest.TestCase):
                 self.assertEqual(self.svg_title(plot), title)
                 self.assertEqual(plot.text("caption"), ["1 point; x from 1 to 1, y from 2 to 2"])
         # A sequence cut by the end of the name, and a result's name.
+        skip_unless_text(self, b"r.txt\xe2\x82")
         with open(os.path.join(os.fsencode(self.dir), b"r.txt\xe2\x82"), "w") as f:
             f.write("1.00 2.00\r\n")
         plot = Plot(self.dir, [b"a\xc2\x80b.txt", b"r.txt\xe2\x82"])
@@ -332,10 +375,10 @@ class PointPlotTest(unittest.TestCase):
     def test_help_and_version(self):
         for argument, start in [("--help", "usage: pointplot"), ("--version", "pointplot ")]:
             with self.subTest(argument):
-                run = subprocess.run(EMULATOR + [POINTPLOT, argument], capture_output=True, text=True)
+                run = run_checked(POINTPLOT, [argument])
                 self.assertEqual(run.returncode, 0)
-                self.assertTrue(run.stdout.startswith(start), run.stdout)
-                self.assertEqual(run.stderr, "")
+                self.assertTrue(run.stdout.decode().startswith(start), run.stdout)
+                self.assertEqual(run.stderr, b"")
 
 
 if __name__ == "__main__":

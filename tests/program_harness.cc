@@ -24,7 +24,17 @@ namespace {
 #ifndef PROGRAM_EMULATOR
 #define PROGRAM_EMULATOR
 #endif
-const std::vector<std::string> kEmulator = {PROGRAM_EMULATOR};
+// POINTLISTS_EMULATOR (blank-separated words) names another, for a test
+// that runs another build's programs (node and web/run-node.mjs, say).
+std::vector<std::string> EmulatorWords() {
+  const char* words = getenv("POINTLISTS_EMULATOR");
+  if (words == nullptr) return {PROGRAM_EMULATOR};
+  std::vector<std::string> split;
+  std::istringstream in(words);
+  for (std::string word; in >> word;) split.push_back(word);
+  return split;
+}
+const std::vector<std::string> kEmulator = EmulatorWords();
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

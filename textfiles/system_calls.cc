@@ -71,3 +71,13 @@ int32_t LinuxErrorNumber(int error) {
   return kUnnamedSystemError;
 #endif
 }
+
+int PlatformErrorNumber(int32_t linuxNumber) {
+#if defined(__linux__)
+  return linuxNumber;
+#else
+  for (const NamedErrorNumber& named : kNamedErrorNumbers)
+    if (named.linuxNumber == linuxNumber) return named.platform;
+  return linuxNumber;
+#endif
+}

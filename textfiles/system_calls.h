@@ -28,6 +28,9 @@ extern const SystemCalls kPlatformCalls;
 // and a number without a Linux name reports kUnnamedSystemError.
 int32_t LinuxErrorNumber(int error);
 constexpr int32_t kUnnamedSystemError = 255;
+// The other way, for the C library's error texts: Linux's number back to
+// errno as this platform numbers it.
+int PlatformErrorNumber(int32_t linuxNumber);
 
 // The names mapped, for a test to check against the platform's own.
 struct NamedErrorNumber {

@@ -23,6 +23,10 @@ EM_JS(int, HandBoxToPage, (const char* caption, const char* text), {
 
 }  // namespace
 
+// Tells the run wrapper that this module reports in a box, so that it
+// reports a trap there too.
+extern "C" EMSCRIPTEN_KEEPALIVE void pointlists_windowed_report() {}
+
 bool ShowMessageBox(const char* caption, const char* text) {
   return HandBoxToPage(caption, text) != 0;
 }

@@ -28,3 +28,41 @@ target_link_libraries(hull_tests PRIVATE hull GTest::gtest_main)
 # skips itself, as on every machine without one.
 pointlists_web_unit_tests(extended_backends_tests extended_backends_test.cc wide_integer_test.cc)
 target_link_libraries(extended_backends_tests PRIVATE pointlists_options GTest::gtest_main)
+
+# The arithmetic's bits, for the comparison below.
+add_executable(extended_digest extended_digest.cc)
+target_link_libraries(extended_digest PRIVATE pointlists_options)
+pointlists_web_module(extended_digest)
+
+# The wrapper under node: traps, error numbers, the promises of a run.
+add_test(NAME Web.RunWrapper
+         COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} --test ${PROJECT_SOURCE_DIR}/web/run_test.mjs)
+set_tests_properties(Web.RunWrapper PROPERTIES ENVIRONMENT BUILD_DIR=${CMAKE_BINARY_DIR})
+
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+find_program(XMLLINT xmllint)
+if(NOT XMLLINT)
+  set(XMLLINT "")
+endif()
+
+# These programs, through web/run-node.mjs, against the default build's:
+# its comparison of builds and the pictures' test, each run both ways.
+# Skipped (77) when the default build is not there.
+set(run_node ${CMAKE_CROSSCOMPILING_EMULATOR} ${PROJECT_SOURCE_DIR}/web/run-node.mjs)
+list(JOIN run_node " " run_node_words)
+set(reference_comparison ${POINTLISTS_REFERENCE_BUILD}/tests/build_comparison_tests)
+add_test(NAME Web.SameResultsAsTheDefaultBuild
+         COMMAND sh -c "test -x \"$0\" || { echo \"no $0: build the default preset first\"; exit 77; }; exec \"$0\""
+                 ${reference_comparison})
+set_tests_properties(Web.SameResultsAsTheDefaultBuild PROPERTIES
+  SKIP_RETURN_CODE 77 TIMEOUT 900
+  ENVIRONMENT "POINTLISTS_COMPARED_BUILD=${CMAKE_BINARY_DIR};POINTLISTS_EMULATOR=${run_node_words}")
+add_test(NAME Web.SamePicturesAsTheDefaultBuild
+         COMMAND sh -c "test -x \"$0\" || { echo \"no $0: build the default preset first\"; exit 77; }; exec \"$@\""
+                 ${POINTLISTS_REFERENCE_BUILD}/pointplot/pointplot
+                 ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pointplot_test.py
+                 $<TARGET_FILE:pointplot> $<TARGET_FILE:tarvel> $<TARGET_FILE:pelvane2> "${XMLLINT}"
+                 ${run_node})
+set_tests_properties(Web.SamePicturesAsTheDefaultBuild PROPERTIES
+  SKIP_RETURN_CODE 77
+  ENVIRONMENT "POINTPLOT_REFERENCE_BUILD=${POINTLISTS_REFERENCE_BUILD};POINTPLOT_TEXT_NAMES_ONLY=1")

@@ -31,9 +31,8 @@
 export const directory = Symbol("directory");
 
 const kWorkingDirectory = "/work";
-// Where each program reports a stop: on standard output, in its box, or
-// (pointplot, which stands outside the run frame) not at all.
-const kReportKinds = {pelvane2: "console", tarvel: "console", tarvelw: "box", pointplot: "none"};
+// pointplot stands outside the run frame: a trap there has no report.
+const kWithoutReport = new Set(["pointplot"]);
 
 const loaded = new Map();
 
@@ -64,7 +63,8 @@ function readLeb128(bytes, at) {
 // the module offset (Chromium, node). The same shape as the one emscripten
 // builds when it fetches the module itself.
 function functionStarts(bytes) {
-  const data = {offset_map: {}, func_starts: [], name_map: {}, import_functions: 0};
+  const data = {offset_map: {}, func_starts: [], name_map: {}, import_functions: 0,
+                codeStart: 0, codeEnd: 0};
   const at = {offset: 8};
   let index = 0;
   const skipLimits = () => {
@@ -89,6 +89,8 @@ function functionStarts(bytes) {
       }
       data.import_functions = index;
     } else if (type === 10) {  // code
+      data.codeStart = at.offset;
+      data.codeEnd = end;
       for (let count = readLeb128(bytes, at); count > 0; --count) {
         const bodySize = readLeb128(bytes, at);
         data.offset_map[index++] = at.offset;
@@ -118,7 +120,7 @@ function load(program) {
       factory: script.default,
       module: await WebAssembly.compile(bytes),
       offsets: functionStarts(bytes),
-      reportKind: kReportKinds[name] ?? "console",
+      reported: !kWithoutReport.has(name),
     }));
     // A failed load is tried again by the next run.
     loading.catch(() => loaded.delete(key));
@@ -151,7 +153,7 @@ class ByteSink {
 const kTrapNumbers = [
   [/memory access out of bounds/, 216],
   [/divide by zero|remainder by zero/, 200],
-  [/integer overflow/, 215],
+  [/integer overflow|divide result unrepresentable/, 215],
 ];
 const kStackOverflow = 202;
 const kUnknownFault = 255;
@@ -163,9 +165,10 @@ function trapNumber(error) {
   return kUnknownFault;
 }
 
-// The place of a trap: the module offset of the instruction in the
-// innermost wasm frame, the same kind of offset as a stop's location
-// (which is that of the call in its statement), never zero.
+// The place of a trap: the offset of the instruction in the innermost wasm
+// frame, into the code section, the same kind of offset as a stop's
+// location (which is that of the call in its statement) and the address
+// the module's DWARF gives it; never zero.
 function trapLocation(error, offsets) {
   for (const frame of String(error?.stack ?? "").split("\n")) {
     let match;
@@ -173,7 +176,7 @@ function trapLocation(error, offsets) {
     if ((match = /\bwasm-function\[\d+\]:(0x[0-9a-f]+)/.exec(frame))) offset = Number(match[1]);
     else if ((match = /\bwasm-function\[(\d+)\]:(\d+)/.exec(frame)))
       offset = offsets.offset_map[Number(match[1])] + Number(match[2]);
-    if (offset !== null && Number.isFinite(offset)) return offset >>> 0 || 1;
+    if (offset !== null && Number.isFinite(offset)) return (offset - offsets.codeStart) >>> 0 || 1;
   }
   return 1;
 }
@@ -217,12 +220,14 @@ function instantiator(module) {
 }
 
 export async function run(program, {files = {}, args = [], showMessageBox = null} = {}) {
-  const {factory, module, offsets, reportKind} = await load(program);
+  const {factory, module, offsets, reported} = await load(program);
   const stdout = new ByteSink(), stderr = new ByteSink();
   let messageBox = null;
   const settings = {
     instantiateWasm: instantiator(module),
     wasmOffsetData: offsets,
+    // Locations are offsets into the code section (web/code_start.cc).
+    pointlistsCodeStart: offsets.codeStart,
     // Byte for byte: no line splitting and no decoding.
     preRun: [(m) => m.FS.init(() => null, (b) => b !== null && stdout.put(b & 0xff),
                               (b) => b !== null && stderr.put(b & 0xff))],
@@ -238,14 +243,20 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
   try {
     exitStatus = instance.callMain(args.map(String));
   } catch (error) {
+    // A trap: reported as the run frame reports a fault, by the module's
+    // own way (a module with the windowed report carries its marker).
     exitStatus = trapNumber(error);
     const text = reportText(exitStatus, trapLocation(error, offsets));
-    if (reportKind === "console") {
+    const windowed = typeof instance._pointlists_windowed_report === "function";
+    if (!reported) {
+      // pointplot has no report of its own: the status alone.
+    } else if (!windowed) {
       stdout.putText(text);
       for (const byte of [0, 13, 10]) stdout.put(byte);
-    } else if (reportKind === "box") {
-      if (showMessageBox) messageBox = {caption: "Error", text};
-      else stderr.putText(`Error: ${text}\n`);
+    } else if (showMessageBox) {
+      messageBox = {caption: "Error", text};
+    } else {
+      stderr.putText(`Error: ${text}\n`);
     }
   }
   const result = {exitStatus, files: readDirectory(instance.FS), stdout: stdout.take(),

@@ -1,0 +1,174 @@
+// The run wrapper under node: traps as numbered stops, the error numbers
+// of failed file operations, and the promises a native run keeps.
+//
+//   node --test web/run_test.mjs   (BUILD_DIR: the web build, build/web)
+import assert from "node:assert/strict";
+import {readFileSync} from "node:fs";
+import {test} from "node:test";
+import {pathToFileURL} from "node:url";
+
+import {directory, run} from "./site/pointlists.js";
+
+const build = process.env.BUILD_DIR ?? new URL("../build/web", import.meta.url).pathname;
+const programs = {
+  pelvane2: `${build}/convexity/pelvane2.js`,
+  tarvel: `${build}/hull/tarvel.js`,
+  tarvelw: `${build}/hull/tarvelw.js`,
+  probe: `${build}/web/trap_probe.js`,
+  windowedProbe: `${build}/web/windowed_trap_probe.js`,
+};
+const url = (name) => pathToFileURL(programs[name]);
+const bytes = (text) => new TextEncoder().encode(text);
+const text = (array) => new TextDecoder("latin1").decode(array);
+
+// The code section's size in a module: every location is an offset into it.
+function codeSection(path) {
+  const wasm = readFileSync(path);
+  let at = 8;
+  const leb = () => {
+    let value = 0, shift = 0, byte;
+    do {
+      byte = wasm[at++];
+      value += (byte & 0x7f) * 2 ** shift;
+      shift += 7;
+    } while (byte & 0x80);
+    return value;
+  };
+  while (at < wasm.length) {
+    const id = wasm[at++];
+    const size = leb();
+    if (id === 10) return size;
+    at += size;
+  }
+  throw new Error(`${path}: no code section`);
+}
+
+const kReport = /^Runtime error ([ \d]{3}) at ([0-9A-F]{8})$/;
+
+// The console report: 29 characters, a zero byte, CR LF; its location.
+function consoleReport(stdout, number) {
+  const bytesOut = [...stdout];
+  assert.deepEqual(bytesOut.slice(29), [0, 13, 10], "zero byte, CR LF");
+  const match = kReport.exec(text(stdout.slice(0, 29)));
+  assert.ok(match, text(stdout));
+  assert.equal(Number(match[1]), number);
+  return parseInt(match[2], 16);
+}
+
+function assertInCode(location, program) {
+  const size = codeSection(programs[program].replace(/\.js$/, ".wasm"));
+  assert.ok(location > 0 && location < size, `${location.toString(16)} beyond the code, ${size.toString(16)}`);
+}
+
+test("each trap kind stops with its number, located in the code", async (t) => {
+  const cases = [
+    ["bounds", 216], ["divide", 200], ["overflow", 215], ["stack", 202], ["unreachable", 255],
+  ];
+  for (const [mode, number] of cases) {
+    await t.test(mode, async () => {
+      const r = await run(url("probe"), {args: [mode]});
+      assert.equal(r.exitStatus, number);
+      assert.equal(r.stderr.length, 0);
+      assertInCode(consoleReport(r.stdout, number), "probe");
+    });
+  }
+});
+
+test("a stop is located by its call, in the same code as a trap", async () => {
+  const r = await run(url("probe"), {args: ["write-then", "stop"]});
+  assert.equal(r.exitStatus, 5);
+  assertInCode(consoleReport(r.stdout, 5), "probe");
+  const again = await run(url("probe"), {args: ["write-then", "stop"]});
+  assert.deepEqual(again.stdout, r.stdout, "the same location on every run");
+});
+
+test("only whole 128-byte blocks reach a file before a stop or a trap", async (t) => {
+  for (const [mode, number] of [["stop", 5], ["bounds", 216], ["divide", 200]]) {
+    await t.test(mode, async () => {
+      const r = await run(url("probe"), {args: ["write-then", mode],
+                                         files: {"output.txt": bytes("old")}});
+      assert.equal(r.exitStatus, number);
+      assert.equal(text(r.files.get("output.txt")), "b".repeat(256));
+    });
+  }
+});
+
+test("the windowed report of a trap: its box, or one line on standard error", async () => {
+  const alone = await run(url("windowedProbe"), {args: ["divide"]});
+  assert.equal(alone.exitStatus, 200);
+  assert.equal(alone.stdout.length, 0);
+  assert.match(text(alone.stderr), /^Error: Runtime error 200 at [0-9A-F]{8}\n$/);
+  assert.equal(alone.messageBox, null);
+
+  const shown = [];
+  let dismiss;
+  const running = run(url("windowedProbe"), {
+    args: ["divide"],
+    showMessageBox: (caption, message) => {
+      shown.push([caption, message]);
+      return new Promise((resolve) => (dismiss = resolve));
+    },
+  });
+  let settled = false;
+  running.then(() => (settled = true));
+  while (dismiss === undefined) await new Promise((resolve) => setTimeout(resolve, 1));
+  await new Promise((resolve) => setTimeout(resolve, 20));
+  assert.equal(settled, false, "the run ends only when the box is dismissed");
+  dismiss();
+  const r = await running;
+  assert.equal(r.exitStatus, 200);
+  assert.equal(r.stderr.length, 0);
+  assert.deepEqual(shown, [["Error", text(alone.stderr).slice(7, 36)]]);
+  assert.deepEqual(r.messageBox, {caption: "Error", text: shown[0][1]});
+});
+
+test("tarvelw's stop: in the box given, else on standard error", async () => {
+  const alone = await run(url("tarvelw"));
+  assert.equal(alone.exitStatus, 2);
+  assert.match(text(alone.stderr), /^Error: Runtime error   2 at [0-9A-F]{8}\n$/);
+  let box;
+  const shown = await run(url("tarvelw"), {showMessageBox: (caption, message) => (box = [caption, message])});
+  assert.equal(shown.exitStatus, 2);
+  assert.equal(shown.stderr.length, 0);
+  assert.deepEqual(box, ["Error", text(alone.stderr).slice(7, 36)]);
+});
+
+// Failed file operations stop with Linux's numbers, as the manual pages
+// list them; a permission (13) cannot be refused in memory, nor the
+// space run out (28): the in-memory files grow without limit.
+test("failed file operations stop with Linux's error numbers", async (t) => {
+  const cases = [
+    ["tarvel", "no input", {}, 2],
+    ["tarvel", "input a directory", {"input2.txt": directory}, 21],
+    ["tarvel", "result a directory", {"input2.txt": bytes("1\n1 1\n"), "output2.txt": directory}, 21],
+    ["pelvane2", "no input", {}, 2],
+    ["pelvane2", "input a directory", {"input1.txt": directory}, 21],
+    ["pelvane2", "result a directory", {"input1.txt": bytes("3\n0 0\n1 0\n0 1\n"), "output1.txt": directory}, 21],
+  ];
+  for (const [program, label, files, number] of cases) {
+    await t.test(`${program}: ${label}`, async () => {
+      const r = await run(url(program), {files});
+      assert.equal(r.exitStatus, number);
+      consoleReport(r.stdout, number);
+    });
+  }
+});
+
+test("a run keeps the input, and an old result when it stops before writing", async () => {
+  const input = bytes("3\n0 0\n1,5 2\n4 4\n");
+  const old = bytes("old result\r\n");
+  const r = await run(url("tarvel"), {files: {"input2.txt": input, "output2.txt": old}});
+  assert.equal(r.exitStatus, 106);
+  assert.deepEqual(r.files.get("input2.txt"), input);
+  assert.deepEqual(r.files.get("output2.txt"), old);
+});
+
+test("each run starts in a directory of exactly its files", async () => {
+  const first = await run(url("tarvel"), {files: {"input2.txt": bytes("3\n0 0\n2 0\n0 2\n")}});
+  assert.equal(first.exitStatus, 0);
+  assert.equal(text(first.files.get("output2.txt")), "0.00 0.00\r\n2.00 0.00\r\n0.00 2.00\r\n");
+  assert.deepEqual([...first.files.keys()], ["input2.txt", "output2.txt"]);
+  const second = await run(url("tarvel"), {files: new Map([["other.txt", bytes("x")]])});
+  assert.equal(second.exitStatus, 2);
+  assert.deepEqual([...second.files.keys()], ["other.txt"]);
+});
