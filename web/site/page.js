@@ -38,6 +38,7 @@ const kStatusMeanings = new Map([
   [215, "integer overflow"],
   [216, "access violation"],
   [217, "interrupted"],
+  [255, "another fault of the WebAssembly machine"],
 ]);
 
 // The zero byte as a badge: few fonts have a glyph for U+2400.
