@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pointplot/list_check.h"
@@ -318,6 +319,29 @@ class Svg {
   std::string text_;
 };
 
+// Each result line's number beside its point: the order is what the hull
+// rules decide. Copies at one place share one label ("2,5").
+void AddOrderNumbers(Svg& svg, const Frame& frame, const std::vector<Point>& hull) {
+  std::vector<std::pair<std::string, std::string>> labels;  // place, numbers
+  for (size_t i = 0; i < hull.size(); ++i) {
+    if (!IsFinite(hull[i])) continue;
+    char place[64];
+    snprintf(place, sizeof place, "x=\"%.2f\" y=\"%.2f\"", frame.X(hull[i].x) + 6,
+             frame.Y(hull[i].y) + 16);
+    const std::string number = std::to_string(i + 1);
+    auto same = std::find_if(labels.begin(), labels.end(),
+                             [&](const auto& label) { return label.first == place; });
+    if (same == labels.end())
+      labels.push_back({place, number});
+    else
+      same->second += "," + number;
+  }
+  svg.Add("<g class=\"order\" fill=\"#1f5fbf\" font-size=\"12\">\n");
+  for (const auto& [place, numbers] : labels)
+    svg.AddText("<text " + place + ">" + numbers + "</text>\n");
+  svg.Add("</g>\n");
+}
+
 // The "start" label's box at font size 13, a little wider than the word
 // in the usual sans-serif faces, and where it may lie: below the title's
 // band, above the caption, inside the picture, clear of the start's ring.
@@ -479,8 +503,10 @@ std::string Picture(const char* pointsName, const char* resultName,
   svg.Add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   svg.Add(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"13\">\n",
-      width, height, width, height);
+      "viewBox=\"0 0 %.0f %.0f\" font-family=\"sans-serif\" font-size=\"13\" "
+      "data-min-x=\"%.17g\" data-max-y=\"%.17g\" data-scale=\"%.17g\" data-margin=\"%.0f\">\n",
+      width, height, width, height, static_cast<double>(frame.minX),
+      static_cast<double>(frame.maxY), static_cast<double>(frame.scale), kMargin);
   svg.AddText("<title>" + title + "</title>\n");
   svg.Add("<rect width=\"%.0f\" height=\"%.0f\" fill=\"white\"/>\n", width, height);
   svg.AddText("<text class=\"title\" x=\"10\" y=\"24\" font-size=\"16\">" + title + "</text>\n");
@@ -511,6 +537,8 @@ std::string Picture(const char* pointsName, const char* resultName,
         "fill=\"#c02020\">start</text>\n",
         label.x, label.baseline);
   }
+
+  if (result.kind == Result::kHull) AddOrderNumbers(svg, frame, result.hull);
 
   svg.Add("<g class=\"points\" fill=\"black\">\n");
   for (const Point& p : points) {

@@ -114,6 +114,20 @@ class Plot:
     def text(self, cls):
         return [e.text for e in self.find("text", cls)]
 
+    def order_labels(self):
+        group = next((g for g in self.find("g") if g.get("class") == "order"), None)
+        if group is None:
+            return None
+        return [((float(t.get("x")), float(t.get("y"))), t.text) for t in group.iter(SVG + "text")]
+
+    def to_data(self, place):
+        """A place in the picture back in the points' coordinates, by the
+        mapping the picture states in its data attributes."""
+        number = lambda name: float(self.root.get("data-" + name))
+        margin, scale = number("margin"), number("scale")
+        return (number("min-x") + (place[0] - margin) / scale,
+                number("max-y") - (place[1] - margin) / scale)
+
 
 class PointPlotTest(unittest.TestCase):
     def setUp(self):
@@ -152,6 +166,7 @@ class PointPlotTest(unittest.TestCase):
             "one point": "1\n3 4\n",
             "exponent form": "3\n0 0\n1e40 0\n0 2e40\n",
             "no points": "0\n",
+            "copy of the start": "5\n0 0\n2 0\n1 0\n1 2\n0 0\n",
         }
         for name, text in cases.items():
             with self.subTest(name):
@@ -168,6 +183,24 @@ class PointPlotTest(unittest.TestCase):
                 self.assertNear(plot.dots(), [to_picture(p) for p in points])
                 self.assertIn("hull", plot.text("title")[0])
                 self.assertTrue(plot.text("caption")[0].startswith(f"{len(points)} point"))
+                self.assertOrderNumbered(plot, [to_picture(p) for p in hull])
+                for point, dot in zip(points, plot.dots()):
+                    for stated, drawn in zip(plot.to_data(dot), point):
+                        self.assertAlmostEqual(stated, drawn, delta=0.01 * (1 + abs(drawn)))
+
+    def assertOrderNumbered(self, plot, places):
+        """Each result line's number beside its point, copies in one label."""
+        expected = []
+        for number, place in enumerate(places, 1):
+            beside = (round(place[0] + 6, 2), round(place[1] + 16, 2))
+            same = [label for label in expected if label[0] == beside]
+            if same:
+                same[0][1].append(str(number))
+            else:
+                expected.append((beside, [str(number)]))
+        labels = plot.order_labels()
+        self.assertEqual([text for _, text in labels], [",".join(n) for _, n in expected])
+        self.assertNear([place for place, _ in labels], [place for place, _ in expected])
 
     def test_the_start_label_clears_the_title_and_the_outline(self):
         # The word "start" at font size 13 is about 31 units wide in
@@ -220,6 +253,7 @@ class PointPlotTest(unittest.TestCase):
                 self.assertEqual("not convex" in title, verdict == "no", title)
                 self.assertIn("convex", title)
                 self.assertEqual(self.svg_title(plot), title)
+                self.assertIsNone(plot.order_labels())
 
     def svg_title(self, plot):
         return plot.root.find(SVG + "title").text
