@@ -81,6 +81,16 @@ void TakeTheRest(ListWalk& walk, TextStream& stream, CountedBytes& source) {
   pendingIoError = pending;
 }
 
+// One coordinate as a point line reads it: the token is kept before the
+// value is stored, since storing it may stop the run.
+double WalkCoordinate(const ListWalk& walk, CountedBytes& source, WalkedToken& token) {
+  const int64_t readFrom = source.offset;
+  Extended value = ReadRealTokenFrom(source);
+  token = TokenTaken(source, readFrom);
+  token.rejected = IsRejectedReal(TextOf(walk, token));
+  return StoreDouble(value);
+}
+
 // The statements of ReadPointList, in its order, with its checks.
 void ReadStatements(ListWalk& walk, TextStream& stream, CountedBytes& source, const char* name,
                     int32_t capacity) {
@@ -103,17 +113,9 @@ void ReadStatements(ListWalk& walk, TextStream& stream, CountedBytes& source, co
   walk.stopPlace = StopPlace::kPointLine;
   for (int32_t i = 1; i <= walk.count; ++i) {
     WalkedPoint& point = walk.points.emplace_back();
-    readFrom = source.offset;
-    Extended x = ReadRealTokenFrom(source);
-    point.x = TokenTaken(source, readFrom);
-    point.x.rejected = IsRejectedReal(TextOf(walk, point.x));
-    point.xValue = StoreDouble(x);
+    point.xValue = WalkCoordinate(walk, source, point.x);
     point.stored = 1;
-    readFrom = source.offset;
-    Extended y = ReadRealTokenFrom(source);
-    point.y = TokenTaken(source, readFrom);
-    point.y.rejected = IsRejectedReal(TextOf(walk, point.y));
-    point.yValue = StoreDouble(y);
+    point.yValue = WalkCoordinate(walk, source, point.y);
     point.stored = 2;
     point.skipStart = source.offset;
     SkipToNextLineIn(source);

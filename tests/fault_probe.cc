@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "runframe/run_frame.h"
+#include "tests/endless_recursion.h"
 #include "textfiles/point_list.h"
 #include "textfiles/system_calls.h"
 #include "textfiles/text_stream.h"
@@ -40,15 +41,6 @@ ssize_t ReadThenFail(int fd, void* bytes, size_t count) {
   ssize_t got = kPlatformCalls.read(fd, bytes, count);
   if (got > 0) bytesBeforeFailure -= got;
   return got;
-}
-
-volatile bool recurseForever = true;
-
-__attribute__((noinline)) int Recurse(int depth) {
-  volatile char frame[256];
-  frame[0] = static_cast<char>(depth);
-  if (!recurseForever) return 0;
-  return Recurse(depth + 1) + frame[0];  // not a tail call
 }
 
 TextStream stream;

@@ -12,13 +12,7 @@ endfunction()
 add_library(program_harness STATIC ${CMAKE_CURRENT_SOURCE_DIR}/program_harness.cc)
 target_link_libraries(program_harness PUBLIC pointlists_options)
 
-pointlists_web_unit_tests(textfiles_tests
-  error_numbers_test.cc
-  number_text_test.cc
-  fixed_text_test.cc
-  powers_of_ten_test.cc
-  run_frame_test.cc
-  text_stream_test.cc)
+pointlists_web_unit_tests(textfiles_tests ${textfiles_test_sources})
 target_link_libraries(textfiles_tests PRIVATE textfiles program_harness GTest::gtest_main)
 
 pointlists_web_unit_tests(hull_tests hull_test.cc)

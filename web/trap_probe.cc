@@ -16,6 +16,7 @@
 #include <string>
 
 #include "runframe/run_frame.h"
+#include "tests/endless_recursion.h"
 #include "textfiles/text_stream.h"
 
 namespace {
@@ -25,15 +26,6 @@ constexpr uintptr_t kBeyondMemory = 0xFFFFFFF0;
 constexpr int32_t kStopWhileWriting = 5;
 
 volatile int dividend = 1, divisor = 0, least = INT_MIN, minusOne = -1;
-volatile bool recurseForever = true;
-
-__attribute__((noinline)) int Recurse(int depth) {
-  volatile char frame[256];
-  frame[0] = static_cast<char>(depth);
-  if (!recurseForever) return 0;
-  return Recurse(depth + 1) + frame[0];  // not a tail call
-}
-
 TextStream stream;
 
 void Trap(const char* mode) {
