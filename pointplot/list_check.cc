@@ -170,7 +170,8 @@ std::string Check::RestOfLine(int64_t from, int64_t to) const {
     int64_t end = i;
     while (end < to && IsTokenByte(static_cast<unsigned char>(walk_.bytes[end]))) ++end;
     if (++tokens > kShownRestTokens) return shown + " ...";
-    shown += (shown.empty() ? "" : " ") + walk_.bytes.substr(i, end - i);
+    if (!shown.empty()) shown += ' ';
+    shown.append(walk_.bytes, static_cast<size_t>(i), static_cast<size_t>(end - i));
     i = end;
   }
   return shown;
