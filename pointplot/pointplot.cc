@@ -319,49 +319,38 @@ class Svg {
   std::string text_;
 };
 
-// Each result line's number beside its point: the order is what the hull
-// rules decide. Copies at one place share one label ("2,5").
-void AddOrderNumbers(Svg& svg, const Frame& frame, const std::vector<Point>& hull) {
-  std::vector<std::pair<std::string, std::string>> labels;  // place, numbers
-  for (size_t i = 0; i < hull.size(); ++i) {
-    if (!IsFinite(hull[i])) continue;
-    char place[64];
-    snprintf(place, sizeof place, "x=\"%.2f\" y=\"%.2f\"", frame.X(hull[i].x) + 6,
-             frame.Y(hull[i].y) + 16);
-    const std::string number = std::to_string(i + 1);
-    auto same = std::find_if(labels.begin(), labels.end(),
-                             [&](const auto& label) { return label.first == place; });
-    if (same == labels.end())
-      labels.push_back({place, number});
-    else
-      same->second += "," + number;
-  }
-  svg.Add("<g class=\"order\" fill=\"#1f5fbf\" font-size=\"12\">\n");
-  for (const auto& [place, numbers] : labels)
-    svg.AddText("<text " + place + ">" + numbers + "</text>\n");
-  svg.Add("</g>\n");
-}
-
-// The "start" label's box at font size 13, a little wider than the word
-// in the usual sans-serif faces, and where it may lie: below the title's
-// band, above the caption, inside the picture, clear of the start's ring.
-constexpr double kLabelWidth = 32;
-constexpr double kLabelAscent = 10;
-constexpr double kLabelDescent = 3;
+// The labels beside the outline: the "start" label at its first point and
+// each result line's number at its own. Each goes in one of sixteen
+// directions around its point, the one that crosses nothing: not the
+// title's band, the caption or the picture's edge, not the outline, not a
+// label placed before it; then preferably outside the outline and off the
+// dots; then as near its outward direction as may be.
 constexpr double kTitleBottom = 30;
-constexpr double kLabelGap = 11;
 constexpr double kDotRadius = 3;
 
 struct Box {
   double left, top, right, bottom;
 };
 
-struct LabelPlace {
-  double x, baseline;  // the word's middle and its baseline
+// A label's size and how far it keeps from its point, in picture units.
+struct LabelShape {
+  double width, ascent, descent, gap;
 };
 
-// Sixteen directions around the start, y down, as exact constants so
-// that the picture is the same on every machine.
+// "start" at font size 13, a little wider than the word in the usual
+// sans-serif faces, clear of the start's ring.
+constexpr LabelShape kStartLabel{32, 10, 3, 11};
+// A result line's number at font size 12: a digit is about 7 units wide
+// and 9 high, so 8 is room enough; clear of the dot, and of the ring at
+// the start.
+constexpr double kNumberCharWidth = 8;
+constexpr double kNumberHeight = 9;
+constexpr double kNumberGap = 6;
+
+using Place = std::pair<double, double>;
+
+// Sixteen directions around a point, y down, as exact constants so that
+// the picture is the same on every machine.
 constexpr double kDirections[16][2] = {
     {1, 0},  {0.92387953, 0.38268343},   {0.70710678, 0.70710678},   {0.38268343, 0.92387953},
     {0, 1},  {-0.38268343, 0.92387953},  {-0.70710678, 0.70710678},  {-0.92387953, 0.38268343},
@@ -387,7 +376,11 @@ bool SegmentMeetsBox(double ax, double ay, double bx, double by, const Box& box)
   return enter <= leave;
 }
 
-bool InsidePolygon(double x, double y, const std::vector<std::pair<double, double>>& polygon) {
+bool BoxesMeet(const Box& a, const Box& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool InsidePolygon(double x, double y, const std::vector<Place>& polygon) {
   bool inside = false;
   for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
     const auto [xi, yi] = polygon[i];
@@ -397,67 +390,156 @@ bool InsidePolygon(double x, double y, const std::vector<std::pair<double, doubl
   return inside;
 }
 
-// Away from the outline at the start: against the sum of the unit vectors
-// along its two edges; to the left when they cancel (the start of a hull
-// is its leftmost point).
-std::pair<double, double> Outward(const std::vector<std::pair<double, double>>& outline) {
+// Against the sum of the unit vectors from a place to its two
+// neighbours: away from both edges at a corner, nothing along a straight
+// run. A neighbour at the same place adds nothing.
+Place AwayFromEdges(Place at, Place next, Place previous) {
   double ox = 0, oy = 0;
-  const auto [sx, sy] = outline.front();
-  for (const auto& [nx, ny] : {outline[1 % outline.size()], outline.back()}) {
-    const double length = std::hypot(nx - sx, ny - sy);
+  for (const auto& [nx, ny] : {next, previous}) {
+    const double length = std::hypot(nx - at.first, ny - at.second);
     if (length > 0) {
-      ox -= (nx - sx) / length;
-      oy -= (ny - sy) / length;
+      ox -= (nx - at.first) / length;
+      oy -= (ny - at.second) / length;
     }
   }
+  return {ox, oy};
+}
+
+// Away from the outline at the start; to the left when its edges cancel
+// (the start of a hull is its leftmost point).
+Place Outward(const std::vector<Place>& outline) {
+  const auto [ox, oy] = AwayFromEdges(outline.front(), outline[1 % outline.size()], outline.back());
   const double length = std::hypot(ox, oy);
   if (length < 1e-9) return {-1, 0};
   return {ox / length, oy / length};
 }
 
-// The label goes in the direction that crosses nothing: not the title, the
-// caption or the picture's edge, not the outline, preferably outside the
-// outline and off the dots, and then as near the outward direction as may be.
-LabelPlace PlaceStartLabel(const Frame& frame, const std::vector<Point>& outlinePoints,
-                           const std::vector<Point>& points, double plotHeight) {
-  std::vector<std::pair<double, double>> outline;
-  for (const Point& p : outlinePoints) outline.push_back({frame.X(p.x), frame.Y(p.y)});
-  const auto [sx, sy] = outline.front();
-  const auto [outX, outY] = Outward(outline);
-  const double width = 2 * kMargin + kSpan;
+// Out from place i of a ring of distinct places: away from both edges at
+// a corner; across the edge, away from the ring's middle, inside a
+// straight run.
+Place NumberDirection(const std::vector<Place>& ring, size_t i, Place middle) {
+  const size_t n = ring.size();
+  if (n == 1) return {1, 0};
+  const Place at = ring[i];
+  const auto [ox, oy] = AwayFromEdges(at, ring[(i + 1) % n], ring[(i + n - 1) % n]);
+  const double length = std::hypot(ox, oy);
+  if (length > 1e-9) return {ox / length, oy / length};
+  const auto [nx, ny] = ring[(i + 1) % n];
+  const double edge = std::hypot(nx - at.first, ny - at.second);
+  Place across{-(ny - at.second) / edge, (nx - at.first) / edge};
+  if (across.first * (at.first - middle.first) + across.second * (at.second - middle.second) < 0)
+    across = {-across.first, -across.second};
+  return across;
+}
+
+// What a label must keep clear of, in picture units.
+struct Surroundings {
+  std::vector<Place> outline;
+  std::vector<Place> dots;
+  std::vector<Box> taken;  // the labels placed so far
+  double width, plotHeight;
+};
+
+double LabelCost(const Surroundings& around, const Box& box, Place centre) {
+  double cost = 0;
+  if (box.top < kTitleBottom || box.left < 0 || box.right > around.width ||
+      box.bottom > around.plotHeight + kStartLabel.descent)
+    cost += 1000;
+  const std::vector<Place>& outline = around.outline;
   // Two points are one segment, and one point is none.
   const size_t edges = outline.size() > 2 ? outline.size() : outline.size() - 1;
-  LabelPlace best{};
+  for (size_t i = 0; i < edges; ++i) {
+    const auto [ax, ay] = outline[i];
+    const auto [bx, by] = outline[(i + 1) % outline.size()];
+    if (SegmentMeetsBox(ax, ay, bx, by, box)) cost += 100;
+  }
+  for (const Box& other : around.taken)
+    if (BoxesMeet(box, other)) cost += 100;
+  if (outline.size() > 2 && InsidePolygon(centre.first, centre.second, outline)) cost += 10;
+  for (const auto& [px, py] : around.dots)
+    if (px > box.left - kDotRadius && px < box.right + kDotRadius && py > box.top - kDotRadius &&
+        py < box.bottom + kDotRadius)
+      cost += 3;
+  return cost;
+}
+
+// The label's box beside the point at, placed as the block comment above
+// says, and taken so that later labels keep clear of it.
+Box PlaceLabel(Surroundings& around, Place at, Place outward, const LabelShape& shape) {
+  const double height = shape.ascent + shape.descent;
+  Box best{};
   double bestCost = INFINITY;
   for (const auto& [dx, dy] : kDirections) {
-    const double reach = kLabelGap + std::fabs(dx) * kLabelWidth / 2 +
-                         std::fabs(dy) * (kLabelAscent + kLabelDescent) / 2;
-    const double cx = sx + dx * reach, cy = sy + dy * reach;
-    const Box box{cx - kLabelWidth / 2, cy - (kLabelAscent + kLabelDescent) / 2,
-                  cx + kLabelWidth / 2, cy + (kLabelAscent + kLabelDescent) / 2};
-    double cost = 1 - (dx * outX + dy * outY);  // 0 to 2
-    if (box.top < kTitleBottom || box.left < 0 || box.right > width ||
-        box.bottom > plotHeight + kLabelDescent)
-      cost += 1000;
-    for (size_t i = 0; i < edges; ++i) {
-      const auto [ax, ay] = outline[i];
-      const auto [bx, by] = outline[(i + 1) % outline.size()];
-      if (SegmentMeetsBox(ax, ay, bx, by, box)) cost += 100;
-    }
-    if (outline.size() > 2 && InsidePolygon(cx, cy, outline)) cost += 10;
-    for (const Point& p : points) {
-      if (!IsFinite(p)) continue;
-      const double px = frame.X(p.x), py = frame.Y(p.y);
-      if (px > box.left - kDotRadius && px < box.right + kDotRadius && py > box.top - kDotRadius &&
-          py < box.bottom + kDotRadius)
-        cost += 3;
-    }
+    const double reach = shape.gap + std::fabs(dx) * shape.width / 2 + std::fabs(dy) * height / 2;
+    const Place centre{at.first + dx * reach, at.second + dy * reach};
+    const Box box{centre.first - shape.width / 2, centre.second - height / 2,
+                  centre.first + shape.width / 2, centre.second + height / 2};
+    const double cost =
+        LabelCost(around, box, centre) + 1 - (dx * outward.first + dy * outward.second);
     if (cost < bestCost) {
       bestCost = cost;
-      best = {cx, cy + (kLabelAscent - kLabelDescent) / 2};
+      best = box;
     }
   }
+  around.taken.push_back(best);
   return best;
+}
+
+Surroundings SurroundingsOf(const Frame& frame, const std::vector<Point>& outlinePoints,
+                            const std::vector<Point>& points, double plotHeight) {
+  Surroundings around{{}, {}, {}, 2 * kMargin + kSpan, plotHeight};
+  for (const Point& p : outlinePoints) around.outline.push_back({frame.X(p.x), frame.Y(p.y)});
+  for (const Point& p : points)
+    if (IsFinite(p)) around.dots.push_back({frame.X(p.x), frame.Y(p.y)});
+  return around;
+}
+
+struct NumberLabel {
+  std::string text;  // "3", or "2,5" for copies at one place
+  Box box;
+};
+
+// Each result line's number beside its point, out from the outline: the
+// order is what the hull rules decide. Copies at one place share one
+// label ("2,5").
+std::vector<NumberLabel> PlaceOrderNumbers(Surroundings& around, const Frame& frame,
+                                           const std::vector<Point>& hull) {
+  std::vector<Place> ring;  // the outline's places, each once, in turn
+  std::vector<std::string> numbers;
+  for (size_t i = 0; i < hull.size(); ++i) {
+    if (!IsFinite(hull[i])) continue;
+    const Place place{frame.X(hull[i].x), frame.Y(hull[i].y)};
+    const std::string number = std::to_string(i + 1);
+    auto same = std::find(ring.begin(), ring.end(), place);
+    if (same == ring.end()) {
+      ring.push_back(place);
+      numbers.push_back(number);
+    } else {
+      numbers[static_cast<size_t>(same - ring.begin())] += "," + number;
+    }
+  }
+  Place middle{0, 0};
+  for (const auto& [x, y] : ring)
+    middle = {middle.first + x / static_cast<double>(ring.size()),
+              middle.second + y / static_cast<double>(ring.size())};
+  std::vector<NumberLabel> labels;
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const LabelShape shape{kNumberCharWidth * static_cast<double>(numbers[i].size()), kNumberHeight,
+                           0, i == 0 ? kStartLabel.gap : kNumberGap};
+    labels.push_back(
+        {numbers[i], PlaceLabel(around, ring[i], NumberDirection(ring, i, middle), shape)});
+  }
+  return labels;
+}
+
+void AddOrderNumbers(Svg& svg, const std::vector<NumberLabel>& labels) {
+  svg.Add("<g class=\"order\" fill=\"#1f5fbf\" font-size=\"12\" text-anchor=\"middle\">\n");
+  for (const NumberLabel& label : labels) {
+    svg.Add("<text x=\"%.2f\" y=\"%.2f\">", (label.box.left + label.box.right) / 2,
+            label.box.bottom);
+    svg.AddText(label.text + "</text>\n");
+  }
+  svg.Add("</g>\n");
 }
 
 std::string Title(const char* pointsName, const char* resultName, const Result& result,
@@ -518,27 +600,27 @@ std::string Picture(const char* pointsName, const char* resultName,
   std::vector<Point> finiteOutline;
   for (const Point& p : outline)
     if (IsFinite(p)) finiteOutline.push_back(p);
+  Surroundings around = SurroundingsOf(frame, finiteOutline, points, plotHeight);
   if (!finiteOutline.empty()) {
     svg.Add(
         "<polygon class=\"outline\" fill=\"#dde8f6\" stroke=\"#1f5fbf\" stroke-width=\"2\" "
         "stroke-linejoin=\"round\" points=\"");
-    for (size_t i = 0; i < finiteOutline.size(); ++i)
-      svg.Add("%s%.2f,%.2f", i == 0 ? "" : " ", frame.X(finiteOutline[i].x),
-              frame.Y(finiteOutline[i].y));
+    for (size_t i = 0; i < around.outline.size(); ++i)
+      svg.Add("%s%.2f,%.2f", i == 0 ? "" : " ", around.outline[i].first, around.outline[i].second);
     svg.Add("\"/>\n");
-    const Point& start = finiteOutline.front();
+    const Place start = around.outline.front();
     svg.Add(
         "<circle class=\"start\" cx=\"%.2f\" cy=\"%.2f\" r=\"8\" fill=\"none\" "
         "stroke=\"#c02020\" stroke-width=\"2\"/>\n",
-        frame.X(start.x), frame.Y(start.y));
-    const LabelPlace label = PlaceStartLabel(frame, finiteOutline, points, plotHeight);
+        start.first, start.second);
+    const Box label = PlaceLabel(around, start, Outward(around.outline), kStartLabel);
     svg.Add(
         "<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" "
         "fill=\"#c02020\">start</text>\n",
-        label.x, label.baseline);
+        (label.left + label.right) / 2, label.bottom - kStartLabel.descent);
   }
-
-  if (result.kind == Result::kHull) AddOrderNumbers(svg, frame, result.hull);
+  if (result.kind == Result::kHull)
+    AddOrderNumbers(svg, PlaceOrderNumbers(around, frame, result.hull));
 
   svg.Add("<g class=\"points\" fill=\"black\">\n");
   for (const Point& p : points) {

@@ -51,6 +51,10 @@ def mapping(points):
     return lambda p: (MARGIN + (p[0] - min_x) * scale, MARGIN + (max_y - p[1]) * scale)
 
 
+def boxes_meet(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
 def segment_meets_box(a, b, box):
     """Whether the segment from a to b passes through the box, sampled finely."""
     left, top, right, bottom = box
@@ -188,25 +192,52 @@ class PointPlotTest(unittest.TestCase):
                     for stated, drawn in zip(plot.to_data(dot), point):
                         self.assertAlmostEqual(stated, drawn, delta=0.01 * (1 + abs(drawn)))
 
+    # The word "start" at font size 13 is about 31 units wide in DejaVu
+    # Sans, 10 above its baseline and 3 below; a digit at font size 12 is
+    # 7.6 wide and 8.75 high, a comma 3.8 wide; the title's letters reach
+    # down to about 28.
+    START_WIDTH, START_ASCENT, START_DESCENT, TITLE_BOTTOM = 31.0, 10.0, 3.0, 28.0
+    DIGIT_WIDTH, COMMA_WIDTH, DIGIT_HEIGHT = 7.6, 3.8, 8.75
+
+    def start_label_box(self, plot):
+        label = plot.find("text", "start-label")[0]
+        x, baseline = float(label.get("x")), float(label.get("y"))
+        anchor = {"start": 0, "middle": 0.5, "end": 1}[label.get("text-anchor", "start")]
+        left = x - anchor * self.START_WIDTH
+        return (left, baseline - self.START_ASCENT, left + self.START_WIDTH,
+                baseline + self.START_DESCENT)
+
+    def number_box(self, place, text):
+        width = sum(self.COMMA_WIDTH if c == "," else self.DIGIT_WIDTH for c in text)
+        x, baseline = place
+        return (x - width / 2, baseline - self.DIGIT_HEIGHT, x + width / 2, baseline)
+
     def assertOrderNumbered(self, plot, places):
-        """Each result line's number beside its point, copies in one label."""
+        """Each result line's number beside its point, copies in one label,
+        clear of the outline, the title, the start label and each other."""
         expected = []
         for number, place in enumerate(places, 1):
-            beside = (round(place[0] + 6, 2), round(place[1] + 16, 2))
-            same = [label for label in expected if label[0] == beside]
+            same = [label for label in expected if math.dist(label[0], place) < 0.01]
             if same:
                 same[0][1].append(str(number))
             else:
-                expected.append((beside, [str(number)]))
+                expected.append((place, [str(number)]))
         labels = plot.order_labels()
         self.assertEqual([text for _, text in labels], [",".join(n) for _, n in expected])
-        self.assertNear([place for place, _ in labels], [place for place, _ in expected])
+        boxes = [self.number_box(place, text) for place, text in labels]
+        outline = plot.outline()
+        taken = [self.start_label_box(plot)] if outline else []
+        for (point, _), box, (_, text) in zip(expected, boxes, labels):
+            middle = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+            self.assertLess(math.dist(middle, point), 30, text)
+            self.assertGreaterEqual(box[1], self.TITLE_BOTTOM, text)
+            for a, b in zip(outline, outline[1:] + outline[:1]):
+                self.assertFalse(segment_meets_box(a, b, box), (text, a, b, box))
+            for other in taken:
+                self.assertFalse(boxes_meet(box, other), (text, box, other))
+            taken.append(box)
 
     def test_the_start_label_clears_the_title_and_the_outline(self):
-        # The word "start" at font size 13 is about 31 units wide in
-        # DejaVu Sans, 10 above its baseline and 3 below; the title's
-        # letters reach down to about 28.
-        width, ascent, descent, title_bottom = 31.0, 10.0, 3.0, 28.0
         cases = {
             "start at the top": ("input2.txt", "4\n0 10\n10 0\n10 5\n5 -3\n"),
             "diagonal up": ("input2.txt", "3\n0 0\n10 10\n10 9\n"),
@@ -224,11 +255,8 @@ class PointPlotTest(unittest.TestCase):
                 self.run_program(program, input_name, result_name, text)
                 plot = Plot(self.dir, [input_name, result_name])
                 self.assertEqual(plot.status, 0, plot.error)
-                label = plot.find("text", "start-label")[0]
-                x, baseline = float(label.get("x")), float(label.get("y"))
-                left = x - {"start": 0, "middle": 0.5, "end": 1}[label.get("text-anchor", "start")] * width
-                box = (left, baseline - ascent, left + width, baseline + descent)
-                self.assertGreaterEqual(box[1], title_bottom, name)
+                box = self.start_label_box(plot)
+                self.assertGreaterEqual(box[1], self.TITLE_BOTTOM, name)
                 self.assertGreaterEqual(box[0], 0)
                 self.assertLessEqual(box[2], float(plot.root.get("width")))
                 outline = plot.outline()
@@ -237,6 +265,8 @@ class PointPlotTest(unittest.TestCase):
                 start = plot.find("circle", "start")[0]
                 sx, sy = float(start.get("cx")), float(start.get("cy"))
                 self.assertLess(math.hypot((box[0] + box[2]) / 2 - sx, (box[1] + box[3]) / 2 - sy), 45)
+                if input_name == "input2.txt":
+                    self.assertOrderNumbered(plot, plot.outline())
 
     def test_verdicts_draw_the_input_polygon_and_name_the_verdict(self):
         cases = {"yes": "4\n0 0\n0 1\n1 1\n1 0\n", "no": "5\n0 0\n2 0\n1 1\n2 2\n0 2\n"}
