@@ -18,4 +18,10 @@ if(BUILD_TESTING AND POINTLISTS_REFERENCE_BUILD)
            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/web/browser_test.py
                    ${site} ${POINTLISTS_REFERENCE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/browser)
   set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON)
+  # The web workflow run on its own: no default build to compare with.
+  add_test(NAME Web.BrowserWithoutTheDefaultBuild
+           COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/web/browser_test.py
+                   ${site} ${CMAKE_CURRENT_BINARY_DIR}/absent ${CMAKE_CURRENT_BINARY_DIR}/browser-absent)
+  set_tests_properties(Web.BrowserWithoutTheDefaultBuild PROPERTIES
+    PASS_REGULAR_EXPRESSION "SKIPPED: no [^ ]*/absent/convexity/pelvane2: build the default preset first")
 endif()

@@ -22,6 +22,13 @@ import time
 import traceback
 import urllib.parse
 
+# Skipped, as the other comparisons with the default build are, when its
+# programs are not there to compare with.
+for _program in ("convexity/pelvane2", "hull/tarvel", "hull/tarvelw", "pointplot/pointplot"):
+    if __name__ == "__main__" and not os.access(os.path.join(sys.argv[2], _program), os.X_OK):
+        print(f"SKIPPED: no {os.path.join(sys.argv[2], _program)}: build the default preset first")
+        sys.exit(77)
+
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# A newcomer's Debian 12: a minimal root file system made from this
+# machine's own apt sources, the commit cloned into it, and there the
+# README's install lines and commands, each taken from the README's text
+# so that the README cannot drift from what works: the two first
+# commands, the Debian package installed, its manual page, its removal,
+# and the web workflow on Debian's own nodejs. Every line and command
+# must succeed. Mounts live in a namespace of their own; the root is
+# removed on any exit.
+#   bash tests/fresh_root.sh   (as root, with mmdebstrap; about 2 GB free)
+set -euo pipefail
+tree=$(cd "$(dirname "$0")/.." && pwd)
+sources=/etc/apt/sources.list.d/debian.sources
+readme=$tree/README.md
+fail() { echo "FAILED: $*" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || fail "run as root: it makes a root file system and mounts into it"
+[ -r "$sources" ] || fail "no $sources to take the mirror from"
+
+# The install line of the README's requirements whose comment is $1,
+# its continued lines joined, the comment dropped.
+requirement_line() {
+  awk -v want="$1" '
+    /^Requirements \(Debian 12\)/ { inside = 1; next }
+    inside && /^[^ ]/ && seen { exit }
+    inside && /^    / {
+      seen = 1; line = line substr($0, 5)
+      if (line ~ /\\$/) { sub(/\\$/, "", line); next }
+      comment = line; sub(/^[^#]*# */, "", comment); sub(/ *#.*$/, "", line)
+      if (comment == want) { gsub(/  +/, " ", line); print line }
+      line = "" }' "$readme"
+}
+# Code block $2 (from 1) of the README section headed $1, comments dropped.
+section_block() {
+  awk -v heading="$1" -v want="$2" '
+    $0 == heading { inside = 1; next }
+    inside && /^#/ { exit }
+    inside && /^    / { if (!in_block) { block++; in_block = 1 }
+                        if (block == want) { line = substr($0, 5); sub(/ *#.*$/, "", line); print line }
+                        next }
+    inside { in_block = 0 }' "$readme"
+}
+# The first command in `backquotes` of the README that starts with $1.
+quoted_command() { grep -o "\`$1[^\`]*\`" "$readme" | head -n 1 | tr -d '`'; }
+
+first_screen=$(sed -n '/^    /{s/^    //;s/ *#.*$//;p;};/^[^ #]/q' "$readme")
+package_build=$(quoted_command 'cmake --workflow --preset package')
+package_install=$(quoted_command 'apt-get install \./build/package/')
+package_removal=$(quoted_command 'apt-get remove ')
+web_workflow=$(section_block '### In a browser' 1 | head -n 1)
+steps=(
+  "requirement_line:bash examples/run"
+  "command:$(sed -n 1p <<<"$first_screen")"
+  "requirement_line:the test workflow"
+  "command:$(sed -n 2p <<<"$first_screen")"
+  "requirement_line:optional: the box test"
+  "command:ctest --preset default -R '^MessageBox\\.' | tee box.log; if grep -q Skipped box.log; then exit 1; fi"
+  "requirement_line:optional: the benchmarks"
+  "requirement_line:the Debian package"
+  "command:$package_build"
+  "command:$package_install"
+  "requirement_line:man -l man/tarvel.1"
+  "command:man -l man/tarvel.1 | grep 'EXIT STATUS' >/dev/null"
+  "command:man tarvel | grep 'EXIT STATUS' >/dev/null"
+  "command:$package_removal"
+  "command:if command -v tarvel; then exit 1; fi"
+  # Before emscripten: the configure must name the missing package.
+  "command:if cmake --preset web >web.log 2>&1; then exit 1; fi; grep 'apt-get install emscripten' web.log"
+  "requirement_line:the web build"
+  "requirement_line:the page test"
+  "command:node --version | grep '^v18\\.'"
+  "command:$web_workflow"
+)
+# Each step's command, empty when the README no longer has it.
+script=""
+for step in "${steps[@]}"; do
+  kind=${step%%:*} text=${step#*:}
+  if [ "$kind" = requirement_line ]; then
+    command=$(requirement_line "$text")
+    [ -n "$command" ] || fail "no install line for \"$text\" in the README's requirements"
+  else
+    command=$text
+    [ -n "$command" ] || fail "a README command went missing (see the steps in $0)"
+  fi
+  script+="echo \"== \$(date +%T) $(printf '%s' "$command" | sed 's/[\"$`\\]/\\&/g')\""$'\n'
+  script+="$command"$'\n'
+done
+
+fresh=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
+# The mounts vanish with the namespace; a directory is removed only on
+# its own file system, so nothing mounted is ever followed.
+trap 'rm -rf --one-file-system "$fresh"' EXIT
+start=$(date +%s)
+echo "== $(date +%T) mmdebstrap --variant=apt bookworm (the machine's own sources)"
+mmdebstrap --quiet --variant=apt bookworm "$fresh" "$sources"
+echo 'APT::Get::Assume-Yes "true";' >"$fresh/etc/apt/apt.conf.d/90assume-yes"
+git clone --quiet --no-hardlinks "$tree" "$fresh/root/pointlists"
+git -C "$fresh/root/pointlists" checkout --quiet "$(git -C "$tree" rev-parse HEAD)"
+
+status=0
+# shellcheck disable=SC2016 # expanded by the inner shell
+unshare -m --propagation private bash -euo pipefail -c '
+  fresh=$1 script=$2
+  mount -t proc proc "$fresh/proc"
+  mount --rbind /sys "$fresh/sys"
+  mount --bind /dev "$fresh/dev"
+  mount --bind /dev/pts "$fresh/dev/pts"
+  # Whatever the run leaves behind (a browser, an X server) ends with it.
+  leftovers() {
+    for process in /proc/[0-9]*; do
+      [ "$(readlink "$process/root" 2>/dev/null)" = "$fresh" ] && echo "${process#/proc/}"
+    done
+  }
+  trap '\''kill $(leftovers) 2>/dev/null || true
+    umount -R "$fresh/dev/pts" "$fresh/dev" "$fresh/sys" "$fresh/proc"'\'' EXIT
+  chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "apt-get update -qq
+      cd /root/pointlists
+      $script"' sh "$fresh" "$script" || status=$?
+echo "== fresh root: $(($(date +%s) - start)) s, exit status $status"
+[ "$status" -eq 0 ] || fail "a README line or command failed in the fresh root (above)"
