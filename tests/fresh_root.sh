@@ -42,19 +42,19 @@ section_block() {
 # The first command in `backquotes` of the README that starts with $1.
 quoted_command() { grep -o "\`$1[^\`]*\`" "$readme" | head -n 1 | tr -d '`'; }
 
-first_screen=$(sed -n '/^    /{s/^    //;s/ *#.*$//;p;};/^[^ #]/q' "$readme")
+# The README's first code block: the two first-screen commands.
+first_screen=$(awk '/^    / { line = substr($0, 5); sub(/ *#.*$/, "", line); print line; seen = 1; next }
+                    seen { exit }' "$readme")
 package_build=$(quoted_command 'cmake --workflow --preset package')
 package_install=$(quoted_command 'apt-get install \./build/package/')
 package_removal=$(quoted_command 'apt-get remove ')
 web_workflow=$(section_block '### In a browser' 1 | head -n 1)
+# In the order a newcomer might take them, each line installed just
+# before what needs it, so that a line lacking a package fails its step:
+# the package before the test libraries, the web build last.
 steps=(
   "requirement_line:bash examples/run"
   "command:$(sed -n 1p <<<"$first_screen")"
-  "requirement_line:the test workflow"
-  "command:$(sed -n 2p <<<"$first_screen")"
-  "requirement_line:optional: the box test"
-  "command:ctest --preset default -R '^MessageBox\\.' | tee box.log; if grep -q Skipped box.log; then exit 1; fi"
-  "requirement_line:optional: the benchmarks"
   "requirement_line:the Debian package"
   "command:$package_build"
   "command:$package_install"
@@ -63,8 +63,14 @@ steps=(
   "command:man tarvel | grep 'EXIT STATUS' >/dev/null"
   "command:$package_removal"
   "command:if command -v tarvel; then exit 1; fi"
-  # Before emscripten: the configure must name the missing package.
+  # Before emscripten: the configure names the missing package.
   "command:if cmake --preset web >web.log 2>&1; then exit 1; fi; grep 'apt-get install emscripten' web.log"
+  "requirement_line:the test workflow"
+  "command:$(sed -n 2p <<<"$first_screen")"
+  "requirement_line:optional: the box test"
+  "command:ctest --preset default -R '^MessageBox\\.' | tee box.log; if grep -q Skipped box.log; then exit 1; fi"
+  "requirement_line:optional: the benchmarks"
+  "command:cmake --preset default >/dev/null && cmake --build --preset default --target pointlists_benchmarks"
   "requirement_line:the web build"
   "requirement_line:the page test"
   "command:node --version | grep '^v18\\.'"
