@@ -29,6 +29,17 @@ recipe_block() {
 pass=$(recipe_block 1)
 check=$(recipe_block 2)
 [ -n "$pass" ] && [ -n "$check" ] || fail "no recipe in the README's Many inputs section"
+# tarvel's manual shows the same recipe: its two displays after the
+# sentence on fixed names, unescaped.
+manual_block() {
+  awk -v want="$1" '
+    /^Since the file names are fixed/ { inside = 1 }
+    inside && /^\.Bd -literal/ { block++; in_block = 1; next }
+    inside && /^\.Ed/ { in_block = 0; if (block == want) exit; next }
+    in_block && block == want { gsub(/\\e/, "\\"); print }' "$root/man/tarvel.1"
+}
+[ "$(manual_block 1)" = "$pass" ] && [ "$(manual_block 2)" = "$check" ] ||
+  fail "man/tarvel.1's many-inputs recipe is not the README's: $(diff <(manual_block 1) <(echo "$pass"))"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -87,9 +87,21 @@ for step in "${steps[@]}"; do
     command=$text
     [ -n "$command" ] || fail "a README command went missing (see the steps in $0)"
   fi
-  script+="echo \"== \$(date +%T) $(printf '%s' "$command" | sed 's/[\"$`\\]/\\&/g')\""$'\n'
-  script+="$command"$'\n'
+  script+="step $(printf '%q' "$command")"$'\n'
 done
+
+# Runs one command in the root; its output goes to a log, shown in full
+# when it fails and by its last lines (a test summary) when it succeeds.
+step() {
+  echo "== $(date +%T) $1"
+  if ! bash -euo pipefail -c "$1" >/tmp/step.log 2>&1; then
+    tail -n 80 /tmp/step.log
+    echo "FAILED in the fresh root: $1"
+    exit 1
+  fi
+  grep -E '^(100% tests passed|[0-9]+% tests passed|The following tests did not run|	[0-9]+ - )' \
+    /tmp/step.log || true
+}
 
 fresh=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
 # The mounts vanish with the namespace; a directory is removed only on
@@ -105,7 +117,7 @@ git -C "$fresh/root/pointlists" checkout --quiet "$(git -C "$tree" rev-parse HEA
 status=0
 # shellcheck disable=SC2016 # expanded by the inner shell
 unshare -m --propagation private bash -euo pipefail -c '
-  fresh=$1 script=$2
+  fresh=$1 script=$2 step_function=$3
   mount -t proc proc "$fresh/proc"
   mount --rbind /sys "$fresh/sys"
   mount --bind /dev "$fresh/dev"
@@ -119,8 +131,9 @@ unshare -m --propagation private bash -euo pipefail -c '
   trap '\''kill $(leftovers) 2>/dev/null || true
     umount -R "$fresh/dev/pts" "$fresh/dev" "$fresh/sys" "$fresh/proc"'\'' EXIT
   chroot "$fresh" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive bash -euo pipefail -c "$step_function
+      apt-get update -qq
       cd /root/pointlists
-      $script"' sh "$fresh" "$script" || status=$?
+      $script"' sh "$fresh" "$script" "$(declare -f step)" || status=$?
 echo "== fresh root: $(($(date +%s) - start)) s, exit status $status"
 [ "$status" -eq 0 ] || fail "a README line or command failed in the fresh root (above)"
