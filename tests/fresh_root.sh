@@ -47,6 +47,7 @@ first_screen=$(awk '/^    / { line = substr($0, 5); sub(/ *#.*$/, "", line); pri
                     seen { exit }' "$readme")
 package_build=$(quoted_command 'cmake --workflow --preset package')
 package_install=$(quoted_command 'apt-get install \./build/package/')
+package_install_alone=$(quoted_command 'apt-get install --no-install-recommends \./build/package/')
 package_removal=$(quoted_command 'apt-get remove ')
 web_workflow=$(section_block '### In a browser' 1 | head -n 1)
 # In the order a newcomer might take them, each line installed just
@@ -57,7 +58,12 @@ steps=(
   "command:$(sed -n 1p <<<"$first_screen")"
   "requirement_line:the Debian package"
   "command:$package_build"
+  # Without its recommends, then with them: SDL2 comes only the second time.
+  "command:$package_install_alone"
+  "command:tarvel --version && if dpkg -s libsdl2-2.0-0 >/dev/null 2>&1; then exit 1; fi"
+  "command:$package_removal"
   "command:$package_install"
+  "command:dpkg -s libsdl2-2.0-0 >/dev/null"
   "requirement_line:man -l man/tarvel.1"
   "command:man -l man/tarvel.1 | grep 'EXIT STATUS' >/dev/null"
   "command:man tarvel | grep 'EXIT STATUS' >/dev/null"
