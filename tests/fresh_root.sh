@@ -113,6 +113,7 @@ fresh=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
 # The mounts vanish with the namespace; a directory is removed only on
 # its own file system, so nothing mounted is ever followed.
 trap 'rm -rf --one-file-system "$fresh"' EXIT
+trap 'exit 1' INT TERM HUP
 start=$(date +%s)
 echo "== $(date +%T) mmdebstrap --variant=apt bookworm (the machine's own sources)"
 mmdebstrap --quiet --variant=apt bookworm "$fresh" "$sources"
