@@ -116,7 +116,9 @@ trap 'rm -rf --one-file-system "$fresh"' EXIT
 trap 'exit 1' INT TERM HUP
 start=$(date +%s)
 echo "== $(date +%T) mmdebstrap --variant=apt bookworm (the machine's own sources)"
-mmdebstrap --quiet --variant=apt bookworm "$fresh" "$sources"
+# A root thrown away after the run needs no dpkg syncs, the most of its
+# install time on a busy disk.
+mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io bookworm "$fresh" "$sources"
 echo 'APT::Get::Assume-Yes "true";' >"$fresh/etc/apt/apt.conf.d/90assume-yes"
 git clone --quiet --no-hardlinks "$tree" "$fresh/root/pointlists"
 git -C "$fresh/root/pointlists" checkout --quiet "$(git -C "$tree" rev-parse HEAD)"
