@@ -23,8 +23,21 @@ string(REGEX REPLACE "<dt>(2, 13, [^<]*)</dt>" "<dt id=\"status-system\">\\1</dt
        "${statuses}")
 string(REPLACE "<p class=\"Pp\">The location LLLLLLLL" "<p class=\"Pp\" id=\"location\">The location LLLLLLLL"
        statuses "${statuses}")
-string(REPLACE "<body>" "<body>\n<p class=\"back\"><a href=\"../index.html\">Back to the page</a></p>"
-       html "${before}${statuses}${after}")
+set(html "${before}${statuses}${after}")
+# Landmarks and a language, for readers that go by them.
+string(REPLACE "<html>" "<html lang=\"en\">" html "${html}")
+string(REPLACE "<body>" "<body>\n<nav><a href=\"../index.html\">Back to the page</a></nav>" html
+       "${html}")
+string(REPLACE "<table class=\"head\">" "<header><table class=\"head\">" html "${html}")
+string(FIND "${html}" "</table>" head_end)
+string(SUBSTRING "${html}" 0 ${head_end} head)
+string(SUBSTRING "${html}" ${head_end} -1 rest)
+string(REGEX REPLACE "^</table>" "</table></header>" rest "${rest}")
+set(html "${head}${rest}")
+string(REPLACE "<div class=\"manual-text\">" "<main class=\"manual-text\">" html "${html}")
+string(REPLACE "</div>\n<table class=\"foot\">" "</main>\n<footer><table class=\"foot\">" html
+       "${html}")
+string(REPLACE "</table>\n</body>" "</table></footer>\n</body>" html "${html}")
 
 # The pages with a list of statuses must carry what the page links to.
 if(statuses MATCHES "<dt>" OR html MATCHES "<dt id=\"status-")

@@ -13,11 +13,15 @@ add_custom_target(page_examples ALL DEPENDS ${page_example_files})
 
 # The page and run() in headless Chromium, against the reference build's
 # native programs; skipped (77) without Chromium, its driver or Selenium.
+# Its accessibility audit runs axe-core, installed for the test alone:
+#   npm install --prefix build/web/test-tools axe-core@4
+# It is injected by the test and never served with the site.
 if(BUILD_TESTING AND POINTLISTS_REFERENCE_BUILD)
   add_test(NAME Web.Browser
            COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/web/browser_test.py
                    ${site} ${POINTLISTS_REFERENCE_BUILD} ${CMAKE_CURRENT_BINARY_DIR}/browser)
-  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON)
+  set_tests_properties(Web.Browser PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900 RUN_SERIAL ON
+    ENVIRONMENT AXE_CORE=${CMAKE_BINARY_DIR}/test-tools/node_modules/axe-core/axe.min.js)
 endif()
 
 # The manual pages, rendered for the site at build time; tarvelw shares
