@@ -26,6 +26,8 @@ string(REPLACE "<p class=\"Pp\">The location LLLLLLLL" "<p class=\"Pp\" id=\"loc
 set(html "${before}${statuses}${after}")
 # Landmarks and a language, for readers that go by them.
 string(REPLACE "<html>" "<html lang=\"en\">" html "${html}")
+string(REPLACE "<title>" "<link rel=\"icon\" href=\"../favicon.svg\" type=\"image/svg+xml\"/>\n  <title>"
+       html "${html}")
 string(REPLACE "<body>" "<body>\n<nav><a href=\"../index.html\">Back to the page</a></nav>" html
        "${html}")
 string(REPLACE "<table class=\"head\">" "<header><table class=\"head\">" html "${html}")

@@ -801,7 +801,6 @@ def check_long_links(driver, figures):
         element(driver, "#run").click()
         wait_for_runs(driver, before + 1)
         url = driver.current_url
-        assert element(driver, "#link-too-long").get_property("hidden")
         start = time.perf_counter()
         open_page(driver, url)
         figures["reopen"] = (len(text), len(url), time.perf_counter() - start)
@@ -809,6 +808,7 @@ def check_long_links(driver, figures):
         assert text_of(driver, "#count").startswith(f"{len(text)} bytes")
         expected = native_run("tarvel", {"input2.txt": text})
         assert text_of(driver, "#result") == expected["files"]["output2.txt"].decode()
+        assert element(driver, "#link-too-long").get_property("hidden")
         # Random bytes do not compress: no link, and the file to download.
         with open(path, "wb") as f:
             f.write(rng.randbytes(1 << 20))
@@ -832,9 +832,9 @@ INPUT_NOTES = [  # bytes, the note's word, whether the check warns on a complete
 def check_silent_traps(driver):
     for data, word, complete in INPUT_NOTES:
         open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
-        assert word in text_of(driver, "#input-notes"), (word, text_of(driver, "#input-notes"))
         findings = check_diagnosis(driver, "input2.txt", data)
         assert findings, f"the check finds nothing in {data!r}"
+        assert word in text_of(driver, "#input-notes"), (word, text_of(driver, "#input-notes"))
         if complete:
             assert text_of(driver, "#status").startswith("Exit status 0")
             heading = element(driver, "#diagnosis p")
@@ -845,18 +845,18 @@ def check_undo(driver):
     data = PAGE_INPUTS["tarvel"]
     open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
     area = element(driver, "#input")
+    # Ctrl+Z in the text area takes back a click's point, and so does Undo.
     picture_click(driver, 0.9, 0.1)
     assert area.get_property("value").encode() != data
+    before = runs_shown(driver)
+    area.send_keys(Keys.CONTROL, "z")
+    wait_for_runs(driver, before + 1, timeout=5)
+    assert area.get_property("value").encode() == data, area.get_property("value")
+    picture_click(driver, 0.9, 0.1)
     before = runs_shown(driver)
     element(driver, "#undo").click()
     wait_for_runs(driver, before + 1)
     assert area.get_property("value").encode() == data and linked(driver)[1] == data
-    # Ctrl+Z in the text area takes back a click's point too.
-    picture_click(driver, 0.9, 0.1)
-    before = runs_shown(driver)
-    area.send_keys(Keys.CONTROL, "z")
-    wait_for_runs(driver, before + 1)
-    assert area.get_property("value").encode() == data, area.get_property("value")
     before = runs_shown(driver)
     element(driver, "#clear").click()
     wait_for_runs(driver, before + 1)
