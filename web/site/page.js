@@ -44,6 +44,7 @@ const kStatusMeanings = new Map([
 ]);
 // The manual's line for each number: the system's own numbers share one.
 const kManualStatuses = new Set([11, 103, 104, 105, 106, 201, 202, 205, 207, 216, 217, 255]);
+const kSystemStatuses = new Set([2, 13, 21, 28]);
 
 // The zero byte as a badge: few fonts have a glyph for U+2400.
 const kZeroByteShown = "NUL";
@@ -225,10 +226,14 @@ function showCount() {
   const { capacity } = kPrograms[programChoice.value];
   const size = `${bytes.length} ${bytes.length === 1 ? "byte" : "bytes"}`;
   let points;
-  if (Number.isNaN(l.count)) points = `the count "${l.token}" is not a number the programs read: the run stops with 106`;
+  if (Number.isNaN(l.count)) {
+    points = `the count "${l.token}" is not a number the programs read: the run stops with 106`;
+  }
   else if (l.count <= 0) points = `a count of ${l.count}: no points are read`;
   else if (l.count > capacity) points = `count ${l.count}, more than ${capacity}: the run stops with 201`;
-  else if (l.present < l.count) points = `count ${l.count}, ${l.present} given (the missing ones read as 0 0)`;
+  else if (l.present < l.count) {
+    points = `count ${l.count}, ${l.present} given (the missing ones read as 0 0)`;
+  }
   else points = `count ${l.count}`;
   $("count").textContent = `${size}; ${points}.`;
   showInputNotes(bytes, text);
@@ -239,14 +244,20 @@ function showCount() {
 // a zero byte, bytes that are not text at all.
 function showInputNotes(bytes, text) {
   const notes = [];
-  if (text.startsWith("\xef\xbb\xbf")) notes.push("It starts with a UTF-8 byte-order mark, which the programs read as part of the count.");
+  const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+  if (text.startsWith("\xef\xbb\xbf")) {
+    notes.push("It starts with a UTF-8 byte-order mark, which the programs read as part of the count.");
+  }
   const loneCrs = (text.match(/\r(?!\n)/g) ?? []).length;
   if (loneCrs > 0) {
-    notes.push(`It holds ${loneCrs} lone CR${loneCrs === 1 ? "" : "s"} (a CR without LF): the text area shows a line break there, but for the programs it ends no line.`);
+    notes.push(`It holds ${plural(loneCrs, "lone CR")} (a CR without LF): the text area shows a ` +
+      "line break there, but for the programs it ends no line.");
   }
   const zeros = (text.match(/\0/g) ?? []).length;
-  if (zeros > 0) notes.push(`It holds ${zeros} zero byte${zeros === 1 ? "" : "s"} (NUL), which the text area does not show.`);
-  if (!isText(bytes)) notes.push("It is not text: the text area shows its bytes garbled, but a run gets them exactly.");
+  if (zeros > 0) notes.push(`It holds ${plural(zeros, "zero byte")} (NUL), which the text area does not show.`);
+  if (!isText(bytes)) {
+    notes.push("It is not text: the text area shows its bytes garbled, but a run gets them exactly.");
+  }
   const box = $("input-notes");
   box.replaceChildren(...notes.map((line) => {
     const item = document.createElement("li");
@@ -424,12 +435,16 @@ function manualLink(program, anchor, text) {
   return link;
 }
 
+function manualAnchor(status) {
+  if (kManualStatuses.has(status)) return `status-${status}`;
+  if (kSystemStatuses.has(status) || !kStatusMeanings.has(status)) return "status-system";
+  return "EXIT_STATUS";  // 0, and the numbers the list does not name
+}
+
 function showStatus(program, status) {
   const meaning = kStatusMeanings.get(status) ?? "the system's own error number";
-  let anchor = "EXIT_STATUS";
-  if (kManualStatuses.has(status)) anchor = `status-${status}`;
-  else if (status !== 0 && !kStatusMeanings.has(status) || [2, 13, 21, 28].includes(status)) anchor = "status-system";
-  $("status").replaceChildren("Exit status ", manualLink(program, anchor, String(status)), `: ${meaning}.`);
+  $("status").replaceChildren("Exit status ", manualLink(program, manualAnchor(status), String(status)),
+    `: ${meaning}.`);
   $("location-help").hidden = status === 0;
 }
 
@@ -472,10 +487,11 @@ function showBox(caption, text) {
 // ---- the picture ------------------------------------------------------------
 
 const svgNumber = (svg, name) => Number(svg.getAttribute(`data-${name}`));
+const centreOf = (circle) => [Number(circle.getAttribute("cx")), Number(circle.getAttribute("cy"))];
 
 // The points as pointplot drew them, in the points' coordinates.
 function drawnPoints(svg) {
-  return [...svg.querySelectorAll(".points circle")].map((c) => toData(svg, Number(c.getAttribute("cx")), Number(c.getAttribute("cy"))));
+  return [...svg.querySelectorAll(".points circle")].map((c) => toData(svg, ...centreOf(c)));
 }
 
 function boundsOf(points) {
@@ -508,7 +524,10 @@ const inside = (f, p) => p.x >= f.minX && p.x <= f.minX + f.side && p.y >= f.min
 // point lies in it, grown to hold them all once one falls outside.
 function frameFor(points) {
   if (frame && points.every((p) => inside(frame, p))) return frame;
-  if (frame) return squareAround([...points, { x: frame.minX, y: frame.minY }, { x: frame.minX + frame.side, y: frame.minY + frame.side }]);
+  if (frame) {
+    const corners = [{ x: frame.minX, y: frame.minY }, { x: frame.minX + frame.side, y: frame.minY + frame.side }];
+    return squareAround([...points, ...corners]);
+  }
   return isFlat(points) ? squareAround(points) : null;
 }
 
@@ -523,7 +542,7 @@ function reframe(svg, square) {
   const maxY = square.minY + square.side;
   const mapX = (px) => kPlotMargin + (oldMinX + (px - kPlotMargin) / oldScale - square.minX) * scale;
   const mapY = (py) => kPlotMargin + (maxY - (oldMaxY - (py - kPlotMargin) / oldScale)) * scale;
-  const anchors = [...svg.querySelectorAll(".points circle, circle.start")].map((c) => [Number(c.getAttribute("cx")), Number(c.getAttribute("cy"))]);
+  const anchors = [...svg.querySelectorAll(".points circle, circle.start")].map(centreOf);
   for (const c of svg.querySelectorAll("circle")) {
     c.setAttribute("cx", mapX(Number(c.getAttribute("cx"))).toFixed(2));
     c.setAttribute("cy", mapY(Number(c.getAttribute("cy"))).toFixed(2));
@@ -546,7 +565,9 @@ function reframe(svg, square) {
     t.setAttribute("x", (mapX(ax) + x - ax).toFixed(2));
     t.setAttribute("y", (mapY(ay) + y - ay).toFixed(2));
   }
-  for (const t of captions) t.setAttribute("y", String(Number(t.getAttribute("y")) - oldPlotHeight + plotHeight));
+  for (const t of captions) {
+    t.setAttribute("y", String(Number(t.getAttribute("y")) - oldPlotHeight + plotHeight));
+  }
   const height = oldHeight - oldPlotHeight + plotHeight;
   const width = 2 * kPlotMargin + kPlotSpan;
   svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
@@ -656,7 +677,8 @@ function moveCross(svg, dx, dy) {
   if (dx !== 0 || dy !== 0 || place.x !== at.x || place.y !== at.y) cross = toData(svg, place.x, place.y);
   svg.querySelector(".cross")?.setAttribute("transform", `translate(${place.x} ${place.y})`);
   const step = pixelStep(svg);
-  $("cross-place").textContent = `Cross at x ${shortestWithin(cross.x, step)}, y ${shortestWithin(cross.y, step)}.`;
+  const [x, y] = [shortestWithin(cross.x, step), shortestWithin(cross.y, step)];
+  $("cross-place").textContent = `Cross at x ${x}, y ${y}.`;
 }
 
 // The points' units that one screen pixel spans in the picture.
@@ -855,7 +877,8 @@ async function openFragment() {
   if (shared.broken) {
     showProgram();
     await showExample(shared.program);
-    $("status").replaceChildren(note("The link's input could not be read: it is cut short or altered. The shipped example is shown instead."));
+    $("status").replaceChildren(note("The link's input could not be read: it is cut short or altered. " +
+      "The shipped example is shown instead."));
     return true;
   }
   setInputBytes(shared.bytes);
@@ -910,7 +933,8 @@ function wireControls() {
   $("example").addEventListener("click", () => showExample(programChoice.value));
   $("undo").addEventListener("click", undo);
   $("clear").addEventListener("click", clearInput);
-  $("copy-result").addEventListener("click", (event) => copyText($("result").textContent, event.currentTarget));
+  $("copy-result").addEventListener("click",
+    (event) => copyText($("result").textContent, event.currentTarget));
   $("copy-link").addEventListener("click", (event) => copyText(location.href, event.currentTarget));
   $("file").addEventListener("change", (event) => {
     const [file] = event.target.files;
