@@ -431,6 +431,7 @@ def check_each_program(driver, program):
     else:
         assert "prints nothing" in console, console
     assert driver.find_elements(By.CSS_SELECTOR, "#picture svg .outline"), "no outline in #picture"
+    check_diagnosis(driver, input_name, data)  # the check runs beside a complete run too
 
 
 def check_console_stop(driver, program):
@@ -451,9 +452,13 @@ def check_console_stop(driver, program):
     assert picture.startswith(f"No picture: pointplot: {input_name}: a count or coordinate"), picture
 
 
+PLAIN_COUNT = re.compile(r"[^:]+:\d+:\d+: count [^:]*: \S+ reads \d+ (points|vertices)$")
+
+
 def check_diagnosis(driver, input_name, data):
-    """Under a stop, what pointplot --check finds, line by line; nothing
-    where pointplot has no such option."""
+    """What pointplot --check finds, line by line, under a stop or beside a
+    complete run; beside a complete run nothing when it only names the
+    count."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, input_name), "wb") as f:
             f.write(data)
@@ -461,6 +466,9 @@ def check_diagnosis(driver, input_name, data):
                                cwd=work, capture_output=True)
     findings = [line for line in check.stdout.decode().splitlines()
                 if re.match(r"[^:]+:\d+:\d+: ", line)]
+    if check.returncode == 0 and all(PLAIN_COUNT.match(line) for line in findings):
+        findings = []
+    WebDriverWait(driver, 10).until(lambda d: text_of(d, "#diagnosis") != "")
     WebDriverWait(driver, 10).until(
         lambda d: len(d.find_elements(By.CSS_SELECTOR, "#diagnosis li")) == len(findings))
     shown = [e.get_property("textContent")
@@ -669,13 +677,14 @@ def check_phone_width(driver):
             assert horizontal_overflow(driver) <= 0, f"{program}: {horizontal_overflow(driver)} px too wide"
         choose_and_run(driver, "tarvel", BAD_INPUT)  # a console report in its pre
         assert horizontal_overflow(driver) <= 0, f"a stop: {horizontal_overflow(driver)} px too wide"
-        # At a desktop width the columns keep their size whichever program is chosen.
-        emulate(driver, 1366, 768)
-        widths = set()
-        for program in PROGRAMS:
-            Select(element(driver, "#program")).select_by_value(program)
-            widths.add(driver.execute_script("return document.getElementById('form').offsetWidth"))
-        assert len(widths) == 1, widths
+        # The columns keep their size whichever program is chosen.
+        for width, height in ((390, 844), (1366, 768)):
+            emulate(driver, width, height)
+            widths = set()
+            for program in PROGRAMS:
+                Select(element(driver, "#program")).select_by_value(program)
+                widths.add(driver.execute_script("return document.getElementById('form').offsetWidth"))
+            assert len(widths) == 1, (width, widths)
     finally:
         stop_emulating(driver)
 
@@ -826,6 +835,7 @@ INPUT_NOTES = [  # bytes, the note's word, whether the check warns on a complete
     (b"4\r0 0\r2 0\r2 2\r0 2\r", "lone CR", True),
     (b"\xef\xbb\xbf3\n0 0\n2 0\n1 2\n", "byte-order mark", False),
     (b"3\n0 0\x00\n2 0\n1 2\n", "zero byte", False),
+    (b"3\n0 0\n2 0\n1 2\nextra\n", None, True),
 ]
 
 
@@ -833,8 +843,9 @@ def check_silent_traps(driver):
     for data, word, complete in INPUT_NOTES:
         open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
         findings = check_diagnosis(driver, "input2.txt", data)
-        assert findings, f"the check finds nothing in {data!r}"
-        assert word in text_of(driver, "#input-notes"), (word, text_of(driver, "#input-notes"))
+        assert bool(findings) == (complete or not text_of(driver, "#status").startswith("Exit status 0"))
+        if word:
+            assert word in text_of(driver, "#input-notes"), (word, text_of(driver, "#input-notes"))
         if complete:
             assert text_of(driver, "#status").startswith("Exit status 0")
             heading = element(driver, "#diagnosis p")

@@ -51,6 +51,8 @@ const kZeroByteShown = "NUL";
 const kCrossStep = 10;  // picture units per arrow key; Shift: 1
 const kCrossReach = 10;  // the cross's arms, so that it stays whole inside the picture
 const kDiagnosisLine = /^[^:\n]+:\d+:\d+: /;
+// The check always names the count; alone, that is nothing to warn of.
+const kPlainCount = /^[^:\n]+:\d+:\d+: count [^:]*: \S+ reads \d+ (points|vertices)$/;
 // As the programs read tokens: a count is cut at 32 bytes, a coordinate at 64.
 const kCountTokenLength = 32;
 const kCoordinateTokenLength = 64;
@@ -750,11 +752,15 @@ async function diagnose(program, bytes, status, id) {
   }
   const lines = decoder.decode(check.stdout).split("\n").filter((l) => kDiagnosisLine.test(l));
   if (id !== generation || lines.length === 0) return;
+  if (status === 0 && lines.every((l) => kPlainCount.test(l))) {
+    $("diagnosis").replaceChildren(note("The check (pointplot --check) finds nothing to warn of."));
+    return;
+  }
   const heading = document.createElement("p");
   heading.className = status === 0 ? "warning" : "";
   heading.textContent = status === 0
-    ? `The run is complete, but the check warns (pointplot --check):`
-    : `Why the run stopped (pointplot --check):`;
+    ? "The run is complete, but the check warns (pointplot --check):"
+    : "Why the run stopped (pointplot --check):";
   const list = document.createElement("ul");
   for (const line of lines) {
     const item = document.createElement("li");
