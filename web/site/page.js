@@ -758,9 +758,11 @@ async function diagnose(program, bytes, status, id) {
   }
   const heading = document.createElement("p");
   heading.className = status === 0 ? "warning" : "";
-  heading.textContent = status === 0
-    ? "The run is complete, but the check warns (pointplot --check):"
-    : "Why the run stopped (pointplot --check):";
+  const command = document.createElement("code");
+  command.className = "command";
+  command.textContent = "pointplot --check";
+  heading.append(status === 0 ? "The run is complete, but the check warns (" : "Why the run stopped (",
+    command, "):");
   const list = document.createElement("ul");
   for (const line of lines) {
     const item = document.createElement("li");
