@@ -23,8 +23,12 @@ struct Record {
 
 Record record;
 
+// The caller reads errno after the call, so keeping the record leaves it
+// as the call did.
 ssize_t Recorded(std::deque<RecordedCall>& calls, ssize_t result, std::string bytes = {}) {
-  calls.push_back({result, result < 0 ? errno : 0, std::move(bytes)});
+  const int error = errno;
+  calls.push_back({result, result < 0 ? error : 0, std::move(bytes)});
+  errno = error;
   return result;
 }
 
