@@ -429,7 +429,8 @@ bool InsidePolygon(double x, double y, const std::vector<Place>& polygon) {
 
 // The length of (x, y) from correctly rounded steps alone, the same bits
 // on every machine; a library's hypot may differ in its last bit, and a
-// tie between two directions then falls the other way.
+// tie between two directions then falls the other way. Picture units run
+// to a few thousand, so the squares neither overflow nor underflow.
 double Length(double x, double y) { return std::sqrt(x * x + y * y); }
 
 // Against the sum of the unit vectors from a place to its two
