@@ -132,14 +132,15 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(program.returncode, status, program.stdout)
 
     def test_a_pipe_gives_the_findings_of_the_file(self):
-        if EMULATOR:
-            self.skipTest("the emulated programs are given files, not standard input")
+        if POINTPLOT.endswith(".js"):
+            self.skipTest("the web build's programs are given files, not standard input")
         for name, input_name, data, _, status in CASES:
             with self.subTest(name):
                 self.write(input_name, data)
                 from_file = run([POINTPLOT, "--check", input_name], self.dir)
                 piped = subprocess.run(
-                    [POINTPLOT, "--check", "--program", PROGRAM_NAMES[input_name], "/dev/stdin"],
+                    EMULATOR + [POINTPLOT, "--check", "--program", PROGRAM_NAMES[input_name],
+                                "/dev/stdin"],
                     input=data, capture_output=True, env=ENVIRONMENT)
                 self.assertEqual(piped.stderr, b"")
                 self.assertEqual(piped.returncode, status)

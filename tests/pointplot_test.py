@@ -477,13 +477,14 @@ class PointPlotTest(unittest.TestCase):
                     self.assertEqual(program.returncode, 0 if count <= capacity else 201)
 
     def test_a_pipe_gives_the_picture_of_the_file(self):
-        if EMULATOR:
-            self.skipTest("the emulated programs are given files, not standard input")
+        if POINTPLOT.endswith(".js"):
+            self.skipTest("the web build's programs are given files, not standard input")
         # Points missing at the end are named from the same read as the points.
         text = b"3\n1 1\n"
         self.write("points.txt", text.decode())
         from_file = Plot(self.dir, ["points.txt"])
-        piped = subprocess.run([POINTPLOT, "/dev/stdin"], input=text, capture_output=True)
+        piped = subprocess.run(EMULATOR + [POINTPLOT, "/dev/stdin"], input=text,
+                               capture_output=True)
         self.assertEqual((piped.returncode, piped.stderr), (0, b""))
         self.assertIn("points 2 to 3 are missing", " ".join(from_file.text("caption")))
         self.assertEqual(piped.stdout.replace(b"/dev/stdin", b"points.txt"), from_file.svg)
