@@ -82,7 +82,6 @@ let shownExample = null;
 let generation = 0;
 let runsShown = 0;
 let pictureProgram = null;
-let pictureSvgText = null;
 const objectUrls = new Map();
 let cross = null;  // the keyboard's place on the picture, in the points' coordinates
 let lastKeyPoint = null;  // where Enter last added a point
@@ -467,8 +466,8 @@ function clearOutcome(keepPicture) {
 function clearPicture() {
   $("picture").replaceChildren();
   pictureProgram = null;
-  pictureSvgText = null;
   $("picture-download").hidden = true;
+  $("cross-place").textContent = "";
 }
 
 // tarvelw's report: run() hands over the caption and the text once the
@@ -621,9 +620,8 @@ async function showPicture(program, inputBytes, outcome, id, adding) {
     picture.replaceChildren(note(`No picture: ${decoder.decode(plot.stderr).trim()}`));
     return;
   }
-  pictureSvgText = decoder.decode(plot.stdout);
   offerDownload($("picture-download"), `${program}.svg`, plot.stdout, "image/svg+xml", "the picture, SVG");
-  const parsed = new DOMParser().parseFromString(pictureSvgText, "image/svg+xml");
+  const parsed = new DOMParser().parseFromString(decoder.decode(plot.stdout), "image/svg+xml");
   const svg = document.importNode(parsed.documentElement, true);
   svg.removeAttribute("width");
   svg.removeAttribute("height");
@@ -850,6 +848,7 @@ async function chooseProgram() {
     sameBytes(inputBytes(), await loadExample(shownExample));
   if (untouched) await showExample(program);
   $("status").replaceChildren(note(`Not run yet: press Run to run ${program} on this input.`));
+  $("picture").replaceChildren(note("The picture follows the run."));
   showLink(program, inputBytes(), generation);
 }
 
