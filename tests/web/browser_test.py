@@ -780,17 +780,20 @@ def check_click_lands(driver):
 def check_count_hint(driver):
     # The hint against the program's own reading: a count it stops on is
     # named as such, and a click still adds a point.
-    for token in ["$FFFFFFFF", "-$FFFFFFFF", "2147483647", "2147483648", "-2147483648",
-                  "$100000000", "$0FFFFFFF", "0x7FFFFFFF", "0" * 32 + "3", "+3", "3.0", "x"]:
+    tokens = ["$FFFFFFFF", "-$FFFFFFFF", "2147483647", "2147483648", "-2147483648", "$100000000",
+              "$0FFFFFFF", "0x7FFFFFFF", "0" * 32 + "3", "+3", "3.0", "x", "99", "100", "101"]
+    for program, token in [(p, t) for p in ("tarvel", "pelvane2") for t in tokens]:
         data = f"{token}\n0 0\n2 0\n1 2\n".encode()
-        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        open_page(driver, f"{driver.base}#program={program}&input={urllib.parse.quote(data, safe='')}")
         hint = text_of(driver, "#count")
-        status = native_run("tarvel", {"input2.txt": data})["exitStatus"]
+        status = native_run(program, {PROGRAMS[program][0]: data})["exitStatus"]
         assert ("stops with 106" in hint) == (status == 106), (token, hint, status)
         assert ("stops with 201" in hint) == (status == 201), (token, hint, status)
         if token == "$FFFFFFFF":
             assert "a count of -1" in hint, hint
-        if driver.find_elements(By.CSS_SELECTOR, "#picture svg"):
+        # A click adds a point where the count leaves room for one.
+        if driver.find_elements(By.CSS_SELECTOR, "#picture svg") and \
+                "no more" not in text_of(driver, "#picture-limit"):
             picture_click(driver, 0.5, 0.5)
 
 
