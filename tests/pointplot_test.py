@@ -68,7 +68,7 @@ def segment_meets_box(a, b, box):
 
 
 def reference_of(program):
-    name = os.path.basename(program).removesuffix(".js")
+    name = os.path.basename(program).removesuffix(".wasm")
     return os.path.join(REFERENCE_BUILD, REFERENCE_PATHS[name])
 
 

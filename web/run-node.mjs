@@ -7,24 +7,29 @@
 //
 // PROGRAM is a program of the site (pelvane2, tarvel, tarvelw, pointplot),
 // found in POINTLISTS_WEB_SITE or else the web build's site beside this
-// file (build/web/site), or the path of a program's .js, with or without
-// the .js. The regular
+// file (build/web/site), or the path of a program's .wasm file, with or
+// without the .wasm; only a file is taken for a path, so a directory
+// named like a program leaves the name to the site. The regular
 // files of the current directory are copied in (each directory as an empty
 // one, so that a name that is a directory stays one); afterwards every new
 // or changed file is written back. A file the run removed stays here.
-import {existsSync, readdirSync, readFileSync, statSync, writeFileSync, writeSync} from "node:fs";
+import {readdirSync, readFileSync, statSync, writeFileSync, writeSync} from "node:fs";
 import {pathToFileURL} from "node:url";
 
 import {directory, run} from "./site/pointlists.js";
 
+function isFile(path) {
+  return statSync(path, {throwIfNoEntry: false})?.isFile() ?? false;
+}
+
 function programOf(word) {
-  if (/^[a-z0-9]+$/.test(word) && !existsSync(word)) {
+  for (const path of [word, `${word}.wasm`]) if (isFile(path)) return pathToFileURL(path);
+  if (/^[a-z0-9]+$/.test(word)) {
     const site = process.env.POINTLISTS_WEB_SITE;
-    return site ? pathToFileURL(`${site}/${word}.js`)
-                : new URL(`../build/web/site/${word}.js`, import.meta.url);
+    return site ? pathToFileURL(`${site}/${word}.wasm`)
+                : new URL(`../build/web/site/${word}.wasm`, import.meta.url);
   }
-  const path = existsSync(word) || !existsSync(`${word}.js`) ? word : `${word}.js`;
-  return pathToFileURL(path);
+  return pathToFileURL(word);
 }
 
 function filesHere() {

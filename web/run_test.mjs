@@ -11,11 +11,11 @@ import {directory, run} from "./site/pointlists.js";
 
 const build = process.env.BUILD_DIR ?? new URL("../build/web", import.meta.url).pathname;
 const programs = {
-  pelvane2: `${build}/convexity/pelvane2.js`,
-  tarvel: `${build}/hull/tarvel.js`,
-  tarvelw: `${build}/hull/tarvelw.js`,
-  probe: `${build}/web/trap_probe.js`,
-  windowedProbe: `${build}/web/windowed_trap_probe.js`,
+  pelvane2: `${build}/convexity/pelvane2.wasm`,
+  tarvel: `${build}/hull/tarvel.wasm`,
+  tarvelw: `${build}/hull/tarvelw.wasm`,
+  probe: `${build}/web/trap_probe.wasm`,
+  windowedProbe: `${build}/web/windowed_trap_probe.wasm`,
 };
 const url = (name) => pathToFileURL(programs[name]);
 const bytes = (text) => new TextEncoder().encode(text);
@@ -56,7 +56,7 @@ function consoleReport(stdout, number) {
 }
 
 function assertInCode(location, program) {
-  const size = codeSection(programs[program].replace(/\.js$/, ".wasm"));
+  const size = codeSection(programs[program]);
   assert.ok(location > 0 && location < size, `${location.toString(16)} beyond the code, ${size.toString(16)}`);
 }
 
