@@ -16,20 +16,26 @@
 import {readdirSync, readFileSync, statSync, writeFileSync, writeSync} from "node:fs";
 import {pathToFileURL} from "node:url";
 
-import {directory, run} from "./site/pointlists.js";
+import * as wrapper from "./site/pointlists.js";
+
+const {directory} = wrapper;
 
 function isFile(path) {
   return statSync(path, {throwIfNoEntry: false})?.isFile() ?? false;
 }
 
-function programOf(word) {
-  for (const path of [word, `${word}.wasm`]) if (isFile(path)) return pathToFileURL(path);
+// The run wrapper and the program it is handed: a program's file with
+// this tree's wrapper, or a name of a site with that site's own wrapper,
+// which finds its module beside it.
+async function programOf(word) {
+  for (const path of [word, `${word}.wasm`]) if (isFile(path)) return {wrapper, program: pathToFileURL(path)};
   if (/^[a-z0-9]+$/.test(word)) {
     const site = process.env.POINTLISTS_WEB_SITE;
-    return site ? pathToFileURL(`${site}/${word}.wasm`)
-                : new URL(`../build/web/site/${word}.wasm`, import.meta.url);
+    const url = site ? pathToFileURL(`${site}/pointlists.js`)
+                     : new URL("../build/web/site/pointlists.js", import.meta.url);
+    return {wrapper: await import(url), program: word};
   }
-  return pathToFileURL(word);
+  return {wrapper, program: pathToFileURL(word)};
 }
 
 function filesHere() {
@@ -56,7 +62,8 @@ if (word === undefined) {
   process.exit(2);
 }
 const before = filesHere();
-const outcome = await run(programOf(word), {files: before, args});
+const chosen = await programOf(word);
+const outcome = await chosen.wrapper.run(chosen.program, {files: before, args});
 for (const [name, bytes] of outcome.files) {
   if (bytes === directory) continue;
   const old = before.get(name);

@@ -55,7 +55,8 @@ add_test(NAME Web.SamePicturesAsTheDefaultBuild
          COMMAND sh -c "test -x \"$0\" || { echo \"no $0: build the default preset first\"; exit 77; }; exec \"$@\""
                  ${POINTLISTS_REFERENCE_BUILD}/pointplot/pointplot
                  ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pointplot_test.py
-                 $<TARGET_FILE:pointplot> $<TARGET_FILE:tarvel> $<TARGET_FILE:pelvane2> "${XMLLINT}"
+                 ${CMAKE_BINARY_DIR}/pointplot/pointplot.wasm ${CMAKE_BINARY_DIR}/hull/tarvel.wasm
+                 ${CMAKE_BINARY_DIR}/convexity/pelvane2.wasm "${XMLLINT}"
                  ${run_node})
 set_tests_properties(Web.SamePicturesAsTheDefaultBuild PROPERTIES
   SKIP_RETURN_CODE 77

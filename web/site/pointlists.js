@@ -6,9 +6,9 @@
 //
 // run(program, {files, args, showMessageBox}) resolves to
 //   {exitStatus, files, stdout, stderr, messageBox}
-// - program: "pelvane2", "tarvel", "tarvelw" or "pointplot" (the modules
-//   beside this file), or the URL of a program's .wasm (a .js URL names
-//   the .wasm beside it).
+// - program: "pelvane2", "tarvel", "tarvelw" or "pointplot" (the module
+//   programs.wasm beside this file holds all four), or the URL of a
+//   program's .wasm (a .js URL names the .wasm beside it).
 // - files: an object (or Map) of name to Uint8Array, the working directory
 //   before the run and nothing else; the value `directory` (exported here)
 //   makes an empty directory of that name instead.
@@ -32,7 +32,8 @@
 // this file's own, and the few that web/host_calls.cc and the run frame
 // add; nothing else is loaded.
 
-export const directory = Symbol("directory");
+// A registered symbol, so that every copy of this file means the same.
+export const directory = Symbol.for("pointlists.directory");
 
 // pointplot stands outside the run frame: a trap there has no report.
 const kWithoutReport = new Set(["pointplot"]);
@@ -107,34 +108,40 @@ function functionStarts(bytes) {
   return data;
 }
 
-// A program's module: a name of the site, or a URL of its .wasm; the .js
-// that once stood beside each module names it still.
-function programUrl(program) {
-  let url;
-  if (program instanceof URL) url = program;
-  else if (/^[a-z0-9]+$/.test(program)) url = new URL(`./${program}.wasm`, import.meta.url);
-  else url = new URL(program, underNode ? `file://${process.cwd()}/` : document.baseURI);
-  if (url.pathname.endsWith(".wasm")) return url;
-  const wasm = new URL(url);
-  wasm.pathname = url.pathname.replace(/\.js$/, "") + ".wasm";
-  return wasm;
+// The site's one module holds its four programs, each run naming its
+// program in its first argument; a module given by URL is named by its
+// file, a link named tarvel.wasm to that module thus runs tarvel.
+const kSitePrograms = new Set(["pelvane2", "tarvel", "tarvelw", "pointplot"]);
+const kSiteModule = "programs.wasm";
+
+// The module and the name a run gives its program: a name of the site, or
+// a URL of a .wasm; the .js that once stood beside each module names the
+// .wasm still.
+function programOf(program) {
+  if (!(program instanceof URL) && kSitePrograms.has(program))
+    return {url: new URL(`./${kSiteModule}`, import.meta.url), name: program};
+  let url = program instanceof URL
+    ? program : new URL(program, underNode ? `file://${process.cwd()}/` : document.baseURI);
+  if (!url.pathname.endsWith(".wasm")) {
+    url = new URL(url);
+    url.pathname = url.pathname.replace(/\.js$/, "") + ".wasm";
+  }
+  return {url, name: url.pathname.replace(/^.*\//, "").replace(/\.wasm$/, "")};
 }
 
 function checkImports(module, url) {
-  const known = importsFor(module, null, {}, null);
+  const known = importsFor(null, {}, null);
   for (const {module: space, name} of WebAssembly.Module.imports(module))
     if (typeof known[space]?.[name] !== "function") throw new Error(`${url}: imports ${space}.${name}, which nothing provides`);
 }
 
-function load(program) {
-  const url = programUrl(program);
+function load(url) {
   const key = url.href;
   if (!loaded.has(key)) {
-    const name = url.pathname.replace(/^.*\//, "").replace(/\.wasm$/, "");
     const loading = readBytes(url).then(async (bytes) => {
       const module = await WebAssembly.compile(bytes);
       checkImports(module, url);
-      return {module, offsets: functionStarts(bytes), reported: !kWithoutReport.has(name), name};
+      return {module, offsets: functionStarts(bytes)};
     });
     // A failed load is tried again by the next run.
     loading.catch(() => loaded.delete(key));
@@ -447,7 +454,7 @@ class Process {
 
 // The module's imports; a module that names one not provided here is
 // refused before it runs.
-function importsFor(module, process_, offsets, showBox) {
+function importsFor(process_, offsets, showBox) {
   const p = process_;
   const provided = {
     wasi_snapshot_preview1: {
@@ -489,7 +496,8 @@ function cString(process_, address) {
 }
 
 export async function run(program, {files = {}, args = [], showMessageBox = null} = {}) {
-  const {module, offsets, reported, name} = await load(program);
+  const {url, name} = programOf(program);
+  const {module, offsets} = await load(url);
   const stdout = new ByteSink(), stderr = new ByteSink();
   let messageBox = null;
   const showBox = (caption, text) => {
@@ -498,7 +506,7 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
     return 1;
   };
   const process_ = new Process(files, [name, ...args.map(String)], stdout, stderr);
-  const instance = await WebAssembly.instantiate(module, importsFor(module, process_, offsets, showBox));
+  const instance = await WebAssembly.instantiate(module, importsFor(process_, offsets, showBox));
   process_.memory = instance.exports.memory;
   let exitStatus;
   try {
@@ -509,11 +517,12 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
       exitStatus = error.status;
     } else {
       // A trap: reported as the run frame reports a fault, by the module's
-      // own way (a module with the windowed report carries its marker).
+      // own way (a module with the windowed report says whether this run
+      // reports in a box).
       exitStatus = trapNumber(error);
       const text = reportText(exitStatus, trapLocation(error, offsets));
-      const windowed = typeof instance.exports.pointlists_windowed_report === "function";
-      if (!reported) {
+      const windowed = instance.exports.pointlists_windowed_report?.() === 1;
+      if (kWithoutReport.has(name)) {
         // pointplot has no report of its own: the status alone.
       } else if (!windowed) {
         stdout.putText(text);
