@@ -38,7 +38,7 @@ async function timed(once) {
   return median(times);
 }
 
-const program = pathToFileURL(`${web}/site/tarvel.wasm`);
+const program = pathToFileURL(`${web}/hull/tarvel.wasm`);
 const wasm = await timed(async () => {
   const r = await run(program, {files: {"input2.txt": input}});
   if (r.exitStatus !== 0) throw new Error(`status ${r.exitStatus}`);

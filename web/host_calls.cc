@@ -90,6 +90,9 @@ long __syscall_stat64(long path, long buf) {
   return FillStatus(HostStatus(-1, NameAt(path), LengthOf(NameAt(path)), &size), size, buf);
 }
 
+// The directory holds no links.
+long __syscall_lstat64(long path, long buf) { return __syscall_stat64(path, buf); }
+
 long __syscall_fstatat64(long dirfd, long path, long buf, long) {
   if (*NameAt(path) == '\0') return __syscall_fstat64(dirfd, buf);
   if (*NameAt(path) != '/' && dirfd != AT_FDCWD) return -ENOTDIR;
