@@ -3,7 +3,7 @@
 // once) against the native program's whole run (a process of its own).
 // Prints medians; nothing is judged.
 //
-//   node --no-experimental-fetch bench/web_timing.mjs [WEB_BUILD [NATIVE_BUILD]]
+//   node bench/web_timing.mjs [WEB_BUILD [NATIVE_BUILD]]
 import {spawnSync} from "node:child_process";
 import {mkdtempSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
