@@ -61,3 +61,18 @@ add_test(NAME Web.SamePicturesAsTheDefaultBuild
 set_tests_properties(Web.SamePicturesAsTheDefaultBuild PROPERTIES
   SKIP_RETURN_CODE 77
   ENVIRONMENT "POINTPLOT_REFERENCE_BUILD=${POINTLISTS_REFERENCE_BUILD};POINTPLOT_TEXT_NAMES_ONLY=1")
+
+# tarvel(1)'s web-debug recipe against this build, which is that recipe's
+# build; manual_web_locations writes this build's stop into the page.
+if(POINTLISTS_WEB_DWARF)
+  add_test(NAME Web.DebugRecipeInTheManual
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/debug_recipe.py
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(Web.DebugRecipeInTheManual PROPERTIES SKIP_RETURN_CODE 77)
+  add_custom_target(manual_web_locations
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/debug_recipe.py --update
+            ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+    DEPENDS program_links
+    COMMENT "Writing this build's stop in the web-debug recipe into tarvel(1)"
+    VERBATIM)
+endif()
