@@ -8,6 +8,11 @@ set(pointlists_web_link_options
   -sSTANDALONE_WASM=1
   # pointplot keeps a whole file in memory: as large as the page holds.
   -sALLOW_MEMORY_GROWTH=1
+  # Each instance's memory is made anew for every run, and its size is
+  # most of an instantiation's time (under node 1.1 ms at 16 MiB, 0.45 ms
+  # at 6 MiB): the 5 MiB stack, the static data and a start for the heap,
+  # which grows from there.
+  -sINITIAL_MEMORY=6291456
   # This emscripten takes the wrapper's own imports (host_calls.cc) for
   # undefined symbols; the wrapper refuses a module that imports anything
   # it does not provide, at the first run.
