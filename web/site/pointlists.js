@@ -281,7 +281,7 @@ class Process {
   resolve(path) {
     const devices = {"/dev/stdin": "stdin", "/dev/stdout": "stdout", "/dev/stderr": "stderr",
                      "/dev/null": "null"};
-    if (path in devices && Object.hasOwn(devices, path)) return {device: devices[path]};
+    if (Object.hasOwn(devices, path)) return {device: devices[path]};
     let rest = path;
     if (rest === kWorkingDirectory) rest = ".";
     else if (rest.startsWith(`${kWorkingDirectory}/`)) rest = rest.slice(kWorkingDirectory.length + 1);
