@@ -1031,9 +1031,11 @@ def click_timings(driver):
             const start = performance.now();
             svg.dispatchEvent(new MouseEvent('click', {bubbles: true,
               clientX: r.left + r.width / 2, clientY: r.top + r.height / 2}));
-            const wait = () => Number(outcome.dataset.runs) > runs
-              ? done(performance.now() - start) : requestAnimationFrame(wait);
-            wait();""", svg))
+            new MutationObserver((_, observer) => {
+              if (Number(outcome.dataset.runs) <= runs) return;
+              observer.disconnect();
+              done(performance.now() - start);
+            }).observe(outcome, {attributes: true, attributeFilter: ['data-runs']});""", svg))
         before = runs_shown(driver)
         element(driver, "#undo").click()
         wait_for_runs(driver, before + 1)
