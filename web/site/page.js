@@ -281,9 +281,10 @@ function showRoom(l) {
   const { capacity } = kPrograms[programChoice.value];
   const program = programChoice.value;
   const room = roomLeft(l);
+  const points = program === "pelvane2" ? "vertices" : "points";
   $("picture-limit").textContent = room > 0
-    ? `${program} holds at most ${capacity} points: ${room} more can be added.`
-    : `${program} holds at most ${capacity} points: no more can be added by clicking.`;
+    ? `${program} holds at most ${capacity} ${points}: ${room} more can be added.`
+    : `${program} holds at most ${capacity} ${points}: no more can be added by clicking.`;
   $("undo").disabled = undoSteps.length === 0;
 }
 
