@@ -228,7 +228,7 @@ function showCount() {
   const size = `${bytes.length} ${bytes.length === 1 ? "byte" : "bytes"}`;
   let points;
   if (Number.isNaN(l.count)) {
-    points = `the count "${l.token}" is not a number the programs read: the run stops with 106`;
+    points = `the count "${shownToken(l.token)}" is not a number the programs read: the run stops with 106`;
   }
   else if (l.count <= 0) points = `a count of ${l.count}: no points are read`;
   else if (l.count > capacity) points = `count ${l.count}, more than ${capacity}: the run stops with 201`;
@@ -241,11 +241,21 @@ function showCount() {
   showRoom(l);
 }
 
+// A token's bytes as the check quotes them: other than printable ASCII as \xNN.
+function shownToken(token) {
+  const hex = (c) => `\\x${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, "0")}`;
+  const cut = token.length > kCountTokenLength ? "…" : "";
+  return token.slice(0, kCountTokenLength).replace(/[^\x21-\x7e]/g, hex) + cut;
+}
+
 // What a text area cannot show: a byte-order mark, a CR that ends no line,
 // a zero byte, bytes that are not text at all.
 function showInputNotes(bytes, text) {
   const notes = [];
   const plural = (n, word) => `${n} ${word}${n === 1 ? "" : "s"}`;
+  if (!isText(bytes)) {
+    notes.push("It is not text: the text area shows its bytes garbled, but a run gets them exactly.");
+  }
   if (text.startsWith("\xef\xbb\xbf")) {
     notes.push("It starts with a UTF-8 byte-order mark, which the programs read as part of the count.");
   }
@@ -256,9 +266,6 @@ function showInputNotes(bytes, text) {
   }
   const zeros = (text.match(/\0/g) ?? []).length;
   if (zeros > 0) notes.push(`It holds ${plural(zeros, "zero byte")} (NUL), which the text area does not show.`);
-  if (!isText(bytes)) {
-    notes.push("It is not text: the text area shows its bytes garbled, but a run gets them exactly.");
-  }
   const box = $("input-notes");
   box.replaceChildren(...notes.map((line) => {
     const item = document.createElement("li");
