@@ -1,8 +1,12 @@
 """The site in headless Chromium, served from 127.0.0.1 with nothing else
 reachable: the page driven as a person drives it, and pointlists.js's
 run() compared byte for byte with the native programs of a reference
-build. Leaves two screenshots in OUT_DIR and prints the site's size and
-the time of one run against a native run.
+build; an accessibility audit with axe-core (its axe.min.js named by
+AXE_CORE; skipped, and said so, without it). Leaves screenshots in
+OUT_DIR (the page at 390x844 and 1366x768, light and dark, among them)
+and prints the site's size, the time of one run against a native run, the
+audit's findings, a 1 MB input's link and how long a click's point takes
+to be shown.
 
 usage: /usr/bin/python3 browser_test.py SITE_DIR NATIVE_BUILD OUT_DIR
 Exit 77 (skipped) without Chromium, chromedriver or python3-selenium.
