@@ -88,6 +88,8 @@ let lastKeyPoint = null;  // where Enter last added a point
 // The square, in the points' coordinates, that the picture keeps while a
 // person adds points; null: pointplot's own frame.
 let frame = null;
+// The program and input that the address holds, once it holds them deflated.
+let linked = null;
 // The inputs before each click, Undo's steps, and the text the last one left.
 const undoSteps = [];
 let clickedText = null;
@@ -345,6 +347,7 @@ async function parseFragment(hash) {
   if (fields.has("z")) {
     try {
       const bytes = await streamed(fromBase64url(fields.get("z")), new DecompressionStream("deflate-raw"));
+      linked = { program, bytes };
       return { program, bytes };
     } catch {
       return { program, broken: true };
@@ -357,8 +360,12 @@ async function parseFragment(hash) {
 // The address is the run's link, unless the input is too large for one:
 // then it names the program only, and the page offers the input's file.
 async function showLink(program, bytes, id) {
+  // Deflating a large input again for the address it already has costs a
+  // noticeable part of reopening its link.
+  if (linked && linked.program === program && sameBytes(linked.bytes, bytes)) return;
   const fragment = await fragmentOf(program, bytes);
   if (id !== generation) return;
+  linked = { program, bytes };
   const address = new URL(location.href);
   address.hash = "";
   const fits = address.href.length + fragment.length <= kLongestLink;
