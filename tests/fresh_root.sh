@@ -11,10 +11,14 @@
 set -euo pipefail
 tree=$(cd "$(dirname "$0")/.." && pwd)
 sources=/etc/apt/sources.list.d/debian.sources
-readme=$tree/README.md
 fail() { echo "FAILED: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "run as root: it makes a root file system and mounts into it"
 [ -r "$sources" ] || fail "no $sources to take the mirror from"
+commit=$(git -C "$tree" rev-parse HEAD)
+# The README of the commit that is cloned, not of the working tree.
+readme=$(mktemp)
+trap 'rm -f "$readme"' EXIT
+git -C "$tree" show "$commit:README.md" >"$readme"
 
 # The install line of the README's requirements whose comment is $1,
 # its continued lines joined, the comment dropped.
@@ -112,7 +116,7 @@ step() {
 fresh=$(mktemp -d /var/tmp/fresh-root.XXXXXX)
 # The mounts vanish with the namespace; a directory is removed only on
 # its own file system, so nothing mounted is ever followed.
-trap 'rm -rf --one-file-system "$fresh"' EXIT
+trap 'rm -rf --one-file-system "$fresh" "$readme"' EXIT
 trap 'exit 1' INT TERM HUP
 start=$(date +%s)
 echo "== $(date +%T) mmdebstrap --variant=apt bookworm (the machine's own sources)"
@@ -121,7 +125,7 @@ echo "== $(date +%T) mmdebstrap --variant=apt bookworm (the machine's own source
 mmdebstrap --quiet --variant=apt --dpkgopt=force-unsafe-io bookworm "$fresh" "$sources"
 echo 'APT::Get::Assume-Yes "true";' >"$fresh/etc/apt/apt.conf.d/90assume-yes"
 git clone --quiet --no-hardlinks "$tree" "$fresh/root/pointlists"
-git -C "$fresh/root/pointlists" checkout --quiet "$(git -C "$tree" rev-parse HEAD)"
+git -C "$fresh/root/pointlists" checkout --quiet "$commit"
 
 status=0
 # shellcheck disable=SC2016 # expanded by the inner shell
