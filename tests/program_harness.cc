@@ -154,6 +154,14 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
   dup2(err[1], 2);
   close(out[0]);
   close(err[0]);
+  if (options.descriptorWithoutReader >= 0) {
+    int unread[2];
+    if (pipe(unread) != 0) _exit(126);
+    dup2(unread[1], options.descriptorWithoutReader);
+    close(unread[0]);
+    close(unread[1]);
+  }
+  for (int fd : options.closedDescriptors) close(fd);
   if (options.fileSizeLimit >= 0) {
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);

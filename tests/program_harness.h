@@ -23,6 +23,12 @@ struct RunOptions {
   // A file opened as standard output instead of the pipe ("/dev/full",
   // say); empty: the pipe, which standardOutput then holds.
   std::string standardOutputPath;
+  // A descriptor (1 or 2) that is a pipe whose reader has gone, as when
+  // the program's output is piped into a command that has ended.
+  int descriptorWithoutReader = -1;
+  // Descriptors closed before the program starts, as a careless parent
+  // may leave them.
+  std::vector<int> closedDescriptors;
   // Past this the program is killed and its exit status is -1.
   std::chrono::seconds timeLimit = std::chrono::seconds(20);
 };
