@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <link.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -643,8 +644,18 @@ TEST_P(ClosedPipeTest, AClosedReportDescriptorNeverBecomesTheResult) {
 INSTANTIATE_TEST_SUITE_P(Programs, ClosedPipeTest, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A few hundred runs of each program at once, each in its own directory,
-// give what the same runs give one at a time.
+// Runs at once: two for each core this process may use, so that a slow
+// machine (an emulator, a sanitizer) still gives each run its time
+// within the kill limit.
+size_t RunsInFlight() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return 2 * static_cast<size_t>(std::max(count, 1));
+}
+
+// A few hundred runs of each program, many at a time, each in its own
+// directory, give what the same runs give one at a time.
 std::string RandomInput(std::mt19937_64& random) {
   std::uniform_int_distribution<int> count(-1, 30), coordinate(-20, 20), kind(0, 19);
   int n = count(random);
@@ -657,10 +668,11 @@ std::string RandomInput(std::mt19937_64& random) {
 }
 
 TEST(Load, ParallelRunsMatchSequentialOnes) {
-  constexpr int kRunsPerProgram = 200;
+  constexpr size_t kRunsPerProgram = 200;
+  const size_t inFlight = RunsInFlight();
   std::mt19937_64 random(77);
   std::vector<std::string> inputs;
-  for (int i = 0; i < kRunsPerProgram; ++i) inputs.push_back(RandomInput(random));
+  for (size_t i = 0; i < kRunsPerProgram; ++i) inputs.push_back(RandomInput(random));
 
   for (const Program& program : kPrograms) {
     std::vector<ResultRun> alone;
@@ -673,8 +685,10 @@ TEST(Load, ParallelRunsMatchSequentialOnes) {
       sandboxes.push_back(std::make_unique<Sandbox>());
       sandboxes.back()->Write(program.input, input);
     }
-    for (auto& sandbox : sandboxes) children.push_back(sandbox->Start(program.path));
+    // Run i is started once run i - inFlight has been waited for.
     for (size_t i = 0; i < inputs.size(); ++i) {
+      while (children.size() < std::min(inputs.size(), i + inFlight))
+        children.push_back(sandboxes[children.size()]->Start(program.path));
       ProgramOutcome outcome = sandboxes[i]->Wait(children[i]);
       ASSERT_EQ(outcome.exitStatus, alone[i].outcome.exitStatus) << program.path << " " << i;
       ASSERT_EQ(outcome.standardOutput, alone[i].outcome.standardOutput) << i;
