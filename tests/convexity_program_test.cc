@@ -1,9 +1,9 @@
-// pelvane2 end to end: verdicts, error stops and the files they leave.
+// pelvane2 end to end: verdicts, and where its stops are located.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <string>

@@ -19,28 +19,34 @@
 // another, or times zero), where the programs stop.
 inline std::optional<std::vector<int32_t>> PlainGiftWrap(const PointList& points) {
   const int32_t n = points.count;
-  auto x = [&points](int32_t i) { return static_cast<Extended>(points.x[i]); };
-  auto y = [&points](int32_t i) { return static_cast<Extended>(points.y[i]); };
+  std::vector<Extended> x(static_cast<size_t>(std::max(n, 1)) + 1),
+      y(static_cast<size_t>(std::max(n, 1)) + 1);
+  for (int32_t i = 1; i <= std::max(n, 1); ++i) {
+    x[static_cast<size_t>(i)] = points.x[i];
+    y[static_cast<size_t>(i)] = points.y[i];
+  }
   int32_t current = 1;
   for (int32_t i = 2; i <= n; ++i)
     if (points.x[i] < points.x[current]) current = i;
   std::vector<int32_t> order = {current};
-  std::vector<bool> onHull(static_cast<size_t>(std::max(n, 1)) + 1);
+  std::vector<bool> onHull(x.size());
   onHull[static_cast<size_t>(current)] = true;
   for (bool acceptedInPass = true; acceptedInPass;) {
     acceptedInPass = false;
     for (int32_t i = 1; i <= n; ++i) {
-      if (onHull[static_cast<size_t>(i)]) continue;
-      const int32_t c = current;
+      const size_t at = static_cast<size_t>(i), c = static_cast<size_t>(current);
+      if (onHull[at]) continue;
+      // The candidate's two differences, the same for every j.
+      const Extended along = x[at] - x[c], up = y[at] - y[c];
       int32_t right = 0;
-      for (int32_t j = 1; j <= n; ++j) {
-        const Extended side = (x(i) - x(c)) * (y(j) - y(i)) - (x(j) - x(i)) * (y(i) - y(c));
+      for (size_t j = 1; j <= static_cast<size_t>(n); ++j) {
+        const Extended side = along * (y[j] - y[at]) - (x[j] - x[at]) * up;
         if (IsNotANumber(side)) return std::nullopt;
         if (side < 0.0) ++right;
       }
       if (right != 0) continue;
       current = i;
-      onHull[static_cast<size_t>(i)] = true;
+      onHull[at] = true;
       order.push_back(i);
       acceptedInPass = true;
     }

@@ -3,7 +3,9 @@
 #include "runframe/run_frame.h"
 
 #include <gtest/gtest.h>
+#if !defined(__wasm__)
 #include <link.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
