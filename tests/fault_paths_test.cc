@@ -328,6 +328,13 @@ TEST(ResultWriteFailures, AFullDeviceFailsAtTheFirstLine) {
   ProgramOutcome outcome = sandbox.Run(kConsoleHull);
   EXPECT_EQ(outcome.exitStatus, ENOSPC);
   EXPECT_EQ(Location(outcome), Location(RunLimitedTo(ParabolaPoints(), 0).outcome));
+  // Not the close's: its last part block is written there.
+  const size_t size = RunOnInput(kConsoleHull, "input2.txt", ParabolaPoints(), "output2.txt")
+                          .result.value_or("")
+                          .size();
+  ASSERT_GT(size % 128, 0u);
+  const long lastBlock = static_cast<long>(size / 128 * 128);
+  EXPECT_NE(Location(outcome), Location(RunLimitedTo(ParabolaPoints(), lastBlock).outcome));
 }
 
 // The sandbox's directory on a tmpfs of two pages, for as long as it lives.
