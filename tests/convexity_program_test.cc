@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -92,22 +93,22 @@ TEST(Pelvane2, CountsAndFileShapes) {
 // result's create and its close: a full device fails there, since a
 // character device is written through at each line end.
 TEST(Pelvane2, AFullDeviceFailsAtTheVerdictLine) {
-  auto locationWith = [](const std::function<void(const Sandbox&)>& prepare) {
+  auto locationWith = [](int number, const std::function<void(const Sandbox&)>& prepare) {
     Sandbox sandbox;
     sandbox.Write(kInput, "0\n");
     prepare(sandbox);
     RunOptions options;
     options.fileSizeLimit = 0;  // a disk file's verdict is written at the close
     ProgramOutcome outcome = sandbox.Run(kProgram, options);
-    EXPECT_EQ(outcome.standardOutput.size(), 32u) << outcome.standardOutput;
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, number)) << outcome.standardOutput;
     return outcome.standardOutput.substr(21, 8);
   };
-  const std::string atTheVerdictLine = locationWith([](const Sandbox& sandbox) {
-    ASSERT_EQ(symlink("/dev/full", sandbox.Path(kResult).c_str()), 0);
+  const std::string atTheVerdictLine = locationWith(
+      ENOSPC, [](const Sandbox& sandbox) { ASSERT_TRUE(sandbox.MakeFullDevice(kResult)); });
+  const std::string atTheCreate = locationWith(EISDIR, [](const Sandbox& sandbox) {
+    ASSERT_EQ(mkdir(sandbox.Path(kResult).c_str(), 0755), 0);
   });
-  const std::string atTheCreate = locationWith(
-      [](const Sandbox& sandbox) { ASSERT_EQ(mkdir(sandbox.Path(kResult).c_str(), 0755), 0); });
-  const std::string atTheClose = locationWith([](const Sandbox&) {});
+  const std::string atTheClose = locationWith(EFBIG, [](const Sandbox&) {});
   EXPECT_NE(atTheVerdictLine, atTheCreate);
   EXPECT_NE(atTheVerdictLine, atTheClose);
   EXPECT_NE(atTheCreate, atTheClose);

@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(ResultWriteFailure, BlockFailureTest, testing::ValuesIn
 TEST(ResultWriteFailures, AFullDeviceFailsAtTheFirstLine) {
   Sandbox sandbox;
   sandbox.Write("input2.txt", ParabolaPoints());
-  ASSERT_EQ(symlink("/dev/full", sandbox.Path("output2.txt").c_str()), 0);
+  ASSERT_TRUE(sandbox.MakeFullDevice("output2.txt"));
   ProgramOutcome outcome = sandbox.Run(kConsoleHull);
   EXPECT_EQ(outcome.exitStatus, ENOSPC);
   EXPECT_EQ(Location(outcome), Location(RunLimitedTo(ParabolaPoints(), 0).outcome));
@@ -432,7 +432,7 @@ bool ResultLeftAsItWas(const Sandbox& sandbox, const Program& program, Setup set
   if (lstat(sandbox.Path(program.result).c_str(), &status) != 0) return false;
   switch (setup) {
     case Setup::kResultDirectory: return S_ISDIR(status.st_mode);
-    case Setup::kResultFullDevice: return S_ISLNK(status.st_mode);
+    case Setup::kResultFullDevice: return S_ISCHR(status.st_mode) || S_ISLNK(status.st_mode);
     default: return sandbox.Read(program.result) == std::string("old result");
   }
 }
@@ -451,7 +451,7 @@ TEST_P(StopTest, ReportsTheNumberAndKeepsAnOldResult) {
   if (stop.setup == Setup::kResultDirectory) {
     ASSERT_EQ(mkdir(sandbox.Path(program.result).c_str(), 0755), 0);
   } else if (stop.setup == Setup::kResultFullDevice) {
-    ASSERT_EQ(symlink("/dev/full", sandbox.Path(program.result).c_str()), 0);
+    ASSERT_TRUE(sandbox.MakeFullDevice(program.result));
   } else {
     sandbox.Write(program.result, "old result");
   }

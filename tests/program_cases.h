@@ -43,7 +43,7 @@ enum class Setup {
   kInputLocked,       // a writer holds the input with an exclusive lock
   kResultDirectory,   // the result's name is a directory
   kResultLocked,      // another run holds the old result with an exclusive lock
-  kResultFullDevice,  // the result's name is a link to /dev/full
+  kResultFullDevice,  // the result's name is a full device (Sandbox::MakeFullDevice)
 };
 
 struct Stop {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +108,21 @@ std::optional<std::string> Sandbox::Read(const std::string& name) const {
 bool Sandbox::Exists(const std::string& name) const {
   struct stat status {};
   return lstat(Path(name).c_str(), &status) == 0;
+}
+
+bool Sandbox::MakeFullDevice(const std::string& name) const {
+  struct stat full {};
+  if (stat("/dev/full", &full) != 0) return false;
+  const std::string path = Path(name);
+  if (mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0) {
+    // A file system mounted without devices keeps the node but not its use.
+    int fd = open(path.c_str(), O_WRONLY);
+    const bool refuses = fd >= 0 && write(fd, "x", 1) < 0 && errno == ENOSPC;
+    if (fd >= 0) close(fd);
+    if (refuses) return true;
+    unlink(path.c_str());
+  }
+  return symlink("/dev/full", path.c_str()) == 0;
 }
 
 ProgramOutcome Sandbox::Run(const std::string& program,

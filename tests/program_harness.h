@@ -45,6 +45,11 @@ class Sandbox {
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // A device at name that refuses every write for want of room, as
+  // /dev/full does: a node of its own where this process may make one,
+  // since the programs lock their result and runs at once that all lock
+  // /dev/full itself refuse each other; else a link to /dev/full.
+  bool MakeFullDevice(const std::string& name) const;
 
   // Runs program with the sandbox as its current directory and the given
   // environment ("NAME=value" entries; empty means the test's own).
