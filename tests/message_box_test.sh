@@ -22,7 +22,7 @@ export LC_ALL=C  # xdotool's name search misses windows under UTF-8
 readonly kWait=10  # seconds, for any one thing to happen
 
 [ -n "${NO_BOX_REASON:-}" ] && skip "$NO_BOX_REASON"
-for tool in Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils xdpyinfo:x11-utils timeout:coreutils; do
+for tool in Xvfb:xvfb xdotool:xdotool xwininfo:x11-utils xdpyinfo:x11-utils timeout:coreutils tail:coreutils; do
   command -v "${tool%%:*}" >/dev/null || skip "${tool%%:*} is not installed (${tool#*:})"
 done
 # The server's default font; without it Xvfb refuses to start.
@@ -42,11 +42,10 @@ fi
 scratch=$(mktemp -d)
 server=""
 cleanup() {
-  # A background job killed before it has started its command is still a
-  # copy of this shell, and may run the trap: only this shell cleans up,
-  # as a child of its own tells (the copy's BASHPID can be this shell's).
-  [ "$(sh -c 'echo $PPID')" = "$$" ] || return 0
-  [ -n "$server" ] && kill "$server" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -75,17 +74,15 @@ box_window_of() {
 }
 
 # ends_within PID: whether the process (a child of this shell) ends within
-# kWait, its exit status in $ended_with; one that does not is killed. The
-# timer is left to run out: killed at once, it could still be this shell.
+# kWait, its exit status in $ended_with; one that does not is killed. This
+# shell reaps it as it ends, which is what tail waits for.
 ends_within() {
-  sleep "$kWait" >/dev/null 2>&1 &
-  local timer=$! first
-  wait -n -p first "$1" "$timer"
-  ended_with=$?
-  [ "$first" = "$1" ] && return 0
-  kill -KILL "$1" 2>/dev/null
+  timeout "$kWait" tail -s 0.05 --pid="$1" -f /dev/null
+  local waited=$?
+  [ "$waited" -eq 0 ] || kill -KILL "$1" 2>/dev/null
   wait "$1"
-  return 1
+  ended_with=$?
+  [ "$waited" -eq 0 ]
 }
 
 # shows_box_until_return STATUS COMMAND...: runs the command in a fresh
