@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <random>
@@ -360,6 +362,9 @@ TEST(Run, ADirectoryInPlaceOfTheInputStopsWith21AndIsKept) {
 
 // ---- The host's state -----------------------------------------------------
 
+// Made before any test takes the floating-point state: making it sets flags.
+const Ragged kBatchLists = MixedLists(600, 5);
+
 // Every call of the library, on an input that ends normally and on one
 // that stops.
 const std::vector<std::pair<const char*, std::function<void()>>>& EveryCall() {
@@ -410,7 +415,34 @@ void SetUnusualFloatState() {
 #endif
 }
 
-bool SameBytes(const void* a, const void* b, size_t size) { return memcmp(a, b, size) == 0; }
+// What of the floating-point state a caller may count on: the rounding
+// and the exception flags, and on x86 the whole x87 control word and
+// MXCSR (the x87 condition codes are scratch, as after any comparison).
+struct ObservedFloat {
+  int rounding = 0;
+  int flags = 0;
+  uint16_t x87ControlWord = 0;
+  uint32_t mxcsr = 0;
+  friend bool operator==(const ObservedFloat&, const ObservedFloat&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ObservedFloat& f) {
+  return os << "rounding " << f.rounding << " flags " << f.flags << " x87 " << f.x87ControlWord
+            << " mxcsr " << f.mxcsr;
+}
+
+ObservedFloat ObserveFloat() {
+  ObservedFloat observed;
+  observed.rounding = fegetround();
+  observed.flags = fetestexcept(FE_ALL_EXCEPT);
+#if defined(__x86_64__) || defined(__i386__)
+  __asm__ volatile("fnstcw %0" : "=m"(observed.x87ControlWord));
+#endif
+#if defined(__x86_64__)
+  __asm__ volatile("stmxcsr %0" : "=m"(observed.mxcsr));
+#endif
+  return observed;
+}
 
 void Handler(int) {}
 
@@ -418,28 +450,30 @@ class HostStateTest : public testing::TestWithParam<size_t> {};
 
 TEST_P(HostStateTest, FloatingPointErrnoSignalsDirectoryAndOutputAreKept) {
   const auto& [name, call] = EveryCall()[GetParam()];
-  call();  // once before, for what a first call makes
-  FloatState before{}, after{};
+  ObservedFloat before, after;
   FloatState start{};
   SaveFloatState(start);
   SetUnusualFloatState();
-  SaveFloatState(before);
 
   struct sigaction handler {
   }, oldHandlers[3], handlersAfter[3];
   handler.sa_handler = Handler;
   const int signals[3] = {SIGSEGV, SIGPIPE, SIGXFSZ};
   for (int i = 0; i < 3; ++i) sigaction(signals[i], &handler, &oldHandlers[i]);
-  sigset_t blocked, maskBefore, maskAfter;
+  // Exactly SIGUSR1 blocked, whatever earlier tests left.
+  sigset_t blocked, maskBefore, maskAfter, maskOriginal;
   sigemptyset(&blocked);
   sigaddset(&blocked, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &blocked, &maskBefore);
+  pthread_sigmask(SIG_SETMASK, &blocked, &maskOriginal);
   pthread_sigmask(SIG_BLOCK, nullptr, &maskBefore);
 
   const std::filesystem::path directoryBefore = std::filesystem::current_path();
   char scratch[] = "/tmp/pointlists-host-XXXXXX";
   ASSERT_NE(mkdtemp(scratch), nullptr);
   ASSERT_EQ(chdir(scratch), 0);
+  // Inputs a run that reached the real directory would read, and answer.
+  const std::vector<std::string> decoys = {"input.txt", "input1.txt", "input2.txt"};
+  for (const std::string& decoy : decoys) std::ofstream(decoy) << "1\n0 0\n";
   int output[2];
   ASSERT_EQ(pipe2(output, O_NONBLOCK), 0);
   fflush(stdout);
@@ -447,10 +481,13 @@ TEST_P(HostStateTest, FloatingPointErrnoSignalsDirectoryAndOutputAreKept) {
   dup2(output[1], 1);
   dup2(output[1], 2);
 
+  // Taken last: setting up the rest may raise flags of its own.
+  feraiseexcept(FE_INEXACT);
+  before = ObserveFloat();
   errno = EDOM;
   call();
   const int errnoAfter = errno;
-  SaveFloatState(after);
+  after = ObserveFloat();
 
   dup2(savedOutput, 1);
   dup2(savedError, 2);
@@ -460,26 +497,26 @@ TEST_P(HostStateTest, FloatingPointErrnoSignalsDirectoryAndOutputAreKept) {
   const ssize_t written = read(output[0], &byte, 1);
   close(output[0]);
   close(output[1]);
-  const bool directoryEmpty = std::filesystem::is_empty(scratch);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch))
+    left.push_back(entry.path().filename());
+  std::sort(left.begin(), left.end());
   const std::filesystem::path directoryAfter = std::filesystem::current_path();
   ASSERT_EQ(chdir(directoryBefore.c_str()), 0);
   std::filesystem::remove_all(scratch);
   pthread_sigmask(SIG_BLOCK, nullptr, &maskAfter);
   for (int i = 0; i < 3; ++i) sigaction(signals[i], &oldHandlers[i], &handlersAfter[i]);
-  pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+  pthread_sigmask(SIG_SETMASK, &maskOriginal, nullptr);
   RestoreFloatState(start);
 
   EXPECT_EQ(errnoAfter, EDOM) << name;
-  EXPECT_TRUE(SameBytes(&before.environment, &after.environment, sizeof(fenv_t))) << name;
-#if defined(__x86_64__) || defined(__i386__)
-  EXPECT_EQ(before.x87ControlWord, after.x87ControlWord) << name;
-#endif
+  EXPECT_EQ(before, after) << name;
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(handlersAfter[i].sa_handler, &Handler) << name << ", signal " << signals[i];
   for (int sig = 1; sig < NSIG; ++sig)
     EXPECT_EQ(sigismember(&maskBefore, sig), sigismember(&maskAfter, sig)) << name << " " << sig;
   EXPECT_EQ(written, -1) << name << ": wrote to the real standard output or error";
-  EXPECT_TRUE(directoryEmpty) << name << ": wrote into the working directory";
+  EXPECT_EQ(left, decoys) << name << ": wrote into the working directory";
   EXPECT_EQ(directoryAfter, std::filesystem::path(scratch)) << name;
 }
 
@@ -487,7 +524,10 @@ INSTANTIATE_TEST_SUITE_P(EveryCall, HostStateTest, testing::Range<size_t>(0, 7))
 
 // The caller's unusual floating-point state must not reach the answer.
 TEST(HostState, TheCallersRoundingChangesNoResult) {
-  const pointlists::Directory input = {{"input2.txt", {"3\n0.1 0.7\n1e-310 2.675\n-3.3 1e300\n"}}};
+  // A subnormal that is no zero when the leftmost point is chosen; ties
+  // and a huge value that rounding toward zero would write otherwise.
+  const pointlists::Directory input = {
+      {"input2.txt", {"4\n1e-310 5\n0 1\n0.125 2.675\n1e300 -3.3\n"}}};
   const auto plain = pointlists::Run(Program::kTarvel, input);
   FloatState start{};
   SaveFloatState(start);
