@@ -1,9 +1,11 @@
-// pelvane2 end to end: verdicts, error stops and the files they leave.
+// pelvane2 end to end: verdicts, and where its stops are located.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -87,46 +89,29 @@ TEST(Pelvane2, CountsAndFileShapes) {
   EXPECT_EQ(RunOn("4\r\n0 0\r\n1 0\r\n1 1\r\n0 1").result, std::string("yes\r\n"));
 }
 
-TEST(Pelvane2, NinetyNineVerticesFitAndAHundredAreARangeError) {
-  Points circle;
-  for (int i = 0; i < 99; ++i)
-    circle.push_back({std::cos(i * 2 * M_PI / 99), std::sin(i * 2 * M_PI / 99)});
-  ResultRun fits = RunOn(PointFile(circle));
-  EXPECT_EQ(fits.outcome.exitStatus, 0);
-  EXPECT_EQ(fits.result, std::string("yes\r\n"));
-
-  circle.push_back({0, 0});
-  ResultRun tooMany = RunOn(PointFile(circle));
-  EXPECT_EQ(tooMany.outcome.exitStatus, 201);
-  EXPECT_TRUE(IsConsoleReport(tooMany.outcome.standardOutput, 201));
-  EXPECT_EQ(tooMany.result, std::nullopt);
-}
-
-TEST(Pelvane2, InputThatIsADirectoryStopsWith21) {
-  Sandbox sandbox;
-  ASSERT_EQ(mkdir(sandbox.Path(kInput).c_str(), 0755), 0);
-  ProgramOutcome outcome = sandbox.Run(kProgram);
-  EXPECT_EQ(outcome.exitStatus, 21);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 21));
-  EXPECT_FALSE(sandbox.Exists(kResult));
-}
-
-TEST(Pelvane2, ResultPathThatIsADirectoryStopsWith21) {
-  Sandbox sandbox;
-  sandbox.Write(kInput, "0\n");
-  ASSERT_EQ(mkdir(sandbox.Path(kResult).c_str(), 0755), 0);
-  ProgramOutcome outcome = sandbox.Run(kProgram);
-  EXPECT_EQ(outcome.exitStatus, 21);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 21));
-}
-
+// The verdict line's check is a statement of its own, between the
+// result's create and its close: a full device fails there, since a
+// character device is written through at each line end.
 TEST(Pelvane2, AFullDeviceFailsAtTheVerdictLine) {
-  Sandbox sandbox;
-  sandbox.Write(kInput, "0\n");
-  ASSERT_EQ(symlink("/dev/full", sandbox.Path(kResult).c_str()), 0);
-  ProgramOutcome outcome = sandbox.Run(kProgram);
-  EXPECT_EQ(outcome.exitStatus, 28);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, 28));
+  auto locationWith = [](int number, const std::function<void(const Sandbox&)>& prepare) {
+    Sandbox sandbox;
+    sandbox.Write(kInput, "0\n");
+    prepare(sandbox);
+    RunOptions options;
+    options.fileSizeLimit = 0;  // a disk file's verdict is written at the close
+    ProgramOutcome outcome = sandbox.Run(kProgram, options);
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, number)) << outcome.standardOutput;
+    return outcome.standardOutput.substr(21, 8);
+  };
+  const std::string atTheVerdictLine = locationWith(
+      ENOSPC, [](const Sandbox& sandbox) { ASSERT_TRUE(sandbox.MakeFullDevice(kResult)); });
+  const std::string atTheCreate = locationWith(EISDIR, [](const Sandbox& sandbox) {
+    ASSERT_EQ(mkdir(sandbox.Path(kResult).c_str(), 0755), 0);
+  });
+  const std::string atTheClose = locationWith(EFBIG, [](const Sandbox&) {});
+  EXPECT_NE(atTheVerdictLine, atTheCreate);
+  EXPECT_NE(atTheVerdictLine, atTheClose);
+  EXPECT_NE(atTheCreate, atTheClose);
 }
 
 std::string LocationOf(const std::string& input) {

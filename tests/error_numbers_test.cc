@@ -13,11 +13,13 @@ namespace {
 TEST(LinuxErrorNumber, EachNameGivesLinuxsNumber) {
   for (int i = 0; i < kNamedErrorNumberCount; ++i) {
     const NamedErrorNumber& named = kNamedErrorNumbers[i];
+#if defined(__linux__)
+    // Here the C library's numbers are Linux's and both maps are the
+    // identity: what can fail is the table's agreement with them.
+    EXPECT_EQ(named.platform, named.linuxNumber) << named.name;
+#else
     EXPECT_EQ(LinuxErrorNumber(named.platform), named.linuxNumber) << named.name;
     EXPECT_EQ(PlatformErrorNumber(named.linuxNumber), named.platform) << named.name;
-#if defined(__linux__)
-    // Here the C library's numbers are Linux's: the table's must agree.
-    EXPECT_EQ(named.platform, named.linuxNumber) << named.name;
 #endif
   }
 }

@@ -3,13 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -21,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/program_cases.h"
 #include "tests/program_harness.h"
 #include "tests/programs.h"
 
@@ -41,26 +46,6 @@ std::string ParabolaPoints() {
 
 std::string Location(const ProgramOutcome& outcome) {
   return outcome.standardOutput.size() == 32 ? outcome.standardOutput.substr(21, 8) : "";
-}
-
-const std::vector<std::string> kNoDisplay = {"PATH=/usr/bin:/bin"};
-
-// The windowed build's report without a display: "Error: ", the text of
-// the console report, a line feed.
-bool IsFallbackReport(const std::string& error, int number) {
-  return error.size() == 37 && error.compare(0, 7, "Error: ") == 0 && error.back() == '\n' &&
-         IsConsoleReport(error.substr(7, 29) + std::string("\0\r\n", 3), number);
-}
-
-void ExpectReport(const Program& program, const ProgramOutcome& outcome, int number) {
-  EXPECT_EQ(outcome.exitStatus, number);
-  if (program.windowed) {
-    EXPECT_EQ(outcome.standardOutput, "");
-    EXPECT_TRUE(IsFallbackReport(outcome.standardError, number)) << outcome.standardError;
-  } else {
-    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, number)) << outcome.standardOutput;
-    EXPECT_EQ(outcome.standardError, "");
-  }
 }
 
 struct ProbeFault {
@@ -265,51 +250,91 @@ TEST(ProbeFaults, ReadFailingPartwayStopsAtThatStatement) {
   EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, EIO));
 }
 
-class ResultWriteFailure : public testing::Test {
- protected:
-  void SetUp() override {
-    ResultRun complete = RunOnInput(kConsoleHull, "input2.txt", ParabolaPoints(), "output2.txt");
-    ASSERT_EQ(complete.outcome.exitStatus, 0);
-    expected = *complete.result;
-    ASSERT_GT(expected.size() % 128, 0u);
-  }
-  // A run whose result file may not grow beyond limit bytes.
-  ProgramOutcome RunLimitedTo(long limit, std::string& result) {
-    Sandbox sandbox;
-    sandbox.Write("input2.txt", ParabolaPoints());
-    RunOptions options;
-    options.fileSizeLimit = limit;
-    ProgramOutcome outcome = sandbox.Run(kConsoleHull, options);
-    result = sandbox.Read("output2.txt").value_or("(none)");
-    return outcome;
-  }
-  std::string expected;
+// A run whose result file may not grow beyond limit bytes.
+struct LimitedRun {
+  ProgramOutcome outcome;
+  std::string result;
 };
 
-TEST_F(ResultWriteFailure, AtTheFirstBlockALaterBlockAndTheClose) {
-  long wholeBlocks = static_cast<long>(expected.size() / 128 * 128);
-  std::string locations[3];
-  const long limits[3] = {0, 256, wholeBlocks};
-  for (int i = 0; i < 3; ++i) {
-    std::string result;
-    ProgramOutcome outcome = RunLimitedTo(limits[i], result);
-    EXPECT_EQ(outcome.exitStatus, EFBIG) << limits[i];
-    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, EFBIG)) << limits[i];
-    // Only the whole blocks written before the failure are in the file.
-    EXPECT_EQ(result, expected.substr(0, static_cast<size_t>(limits[i]))) << limits[i];
-    locations[i] = Location(outcome);
-  }
-  EXPECT_EQ(locations[0], locations[1]);  // both at a result line's check
-  EXPECT_NE(locations[1], locations[2]);  // the close is a statement of its own
+LimitedRun RunLimitedTo(const std::string& input, long limit) {
+  Sandbox sandbox;
+  sandbox.Write("input2.txt", input);
+  RunOptions options;
+  options.fileSizeLimit = limit;
+  LimitedRun run;
+  run.outcome = sandbox.Run(kConsoleHull, options);
+  run.result = sandbox.Read("output2.txt").value_or("(none)");
+  return run;
 }
 
+// 20 points of y = x^2 from x = 0, whose result is exactly two blocks.
+std::string TwoBlocksOfPoints() {
+  std::string text = "20\n";
+  for (int x = 0; x < 20; ++x) text += std::to_string(x) + " " + std::to_string(x * x) + "\n";
+  return text;
+}
+
+struct BlockFailure {
+  const char* name;
+  std::string (*input)();
+  long limit;       // -1: all but the last block
+  bool atTheClose;  // or at the check of the result line that filled the block
+};
+
+void PrintTo(const BlockFailure& c, std::ostream* os) { *os << c.name; }
+
+const BlockFailure kBlockFailures[] = {
+    {"FirstBlock", ParabolaPoints, 0, false},
+    {"LaterBlock", ParabolaPoints, 256, false},
+    {"PartBlockAtTheClose", ParabolaPoints, -1, true},
+    // The last line fills the buffer exactly: it is written out there and
+    // then, and the close has nothing left to write.
+    {"SecondOfExactlyTwoBlocks", TwoBlocksOfPoints, -1, false},
+};
+
+class BlockFailureTest : public testing::TestWithParam<BlockFailure> {};
+
+TEST_P(BlockFailureTest, StopsWhereTheBlockIsWrittenAndKeepsTheBlocksBefore) {
+  const BlockFailure& c = GetParam();
+  const std::string input = c.input();
+  ResultRun complete = RunOnInput(kConsoleHull, "input2.txt", input, "output2.txt");
+  ASSERT_EQ(complete.outcome.exitStatus, 0);
+  const size_t size = complete.result->size();
+  const long limit = c.limit >= 0 ? c.limit : static_cast<long>((size - 1) / 128 * 128);
+  ASSERT_LT(static_cast<size_t>(limit), size);
+  LimitedRun run = RunLimitedTo(input, limit);
+  EXPECT_EQ(run.outcome.exitStatus, EFBIG);
+  EXPECT_TRUE(IsConsoleReport(run.outcome.standardOutput, EFBIG)) << run.outcome.standardOutput;
+  // Only the whole blocks written before the failure are in the file.
+  EXPECT_EQ(run.result, complete.result->substr(0, static_cast<size_t>(limit)));
+  // The first block is written out at a result line's check, whatever the input.
+  const std::string atALine = Location(RunLimitedTo(ParabolaPoints(), 0).outcome);
+  if (c.atTheClose) {
+    EXPECT_NE(Location(run.outcome), atALine);
+  } else {
+    EXPECT_EQ(Location(run.outcome), atALine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ResultWriteFailure, BlockFailureTest, testing::ValuesIn(kBlockFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A character device is written through at each line end: the first
+// line's write fails, at that line's check.
 TEST(ResultWriteFailures, AFullDeviceFailsAtTheFirstLine) {
   Sandbox sandbox;
   sandbox.Write("input2.txt", ParabolaPoints());
-  ASSERT_EQ(symlink("/dev/full", sandbox.Path("output2.txt").c_str()), 0);
+  ASSERT_TRUE(sandbox.MakeFullDevice("output2.txt"));
   ProgramOutcome outcome = sandbox.Run(kConsoleHull);
   EXPECT_EQ(outcome.exitStatus, ENOSPC);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, ENOSPC));
+  EXPECT_EQ(Location(outcome), Location(RunLimitedTo(ParabolaPoints(), 0).outcome));
+  // Not the close's: its last part block is written there.
+  const size_t size = RunOnInput(kConsoleHull, "input2.txt", ParabolaPoints(), "output2.txt")
+                          .result.value_or("")
+                          .size();
+  ASSERT_GT(size % 128, 0u);
+  const long lastBlock = static_cast<long>(size / 128 * 128);
+  EXPECT_NE(Location(outcome), Location(RunLimitedTo(ParabolaPoints(), lastBlock).outcome));
 }
 
 // The sandbox's directory on a tmpfs of two pages, for as long as it lives.
@@ -356,28 +381,6 @@ int HoldExclusively(const std::string& path) {
   return fd;
 }
 
-TEST(Locks, AResultFileHeldByAnotherRunIsLeftUntouched) {
-  Sandbox sandbox;
-  sandbox.Write("input2.txt", "1\n1 1\n");
-  sandbox.Write("output2.txt", "held");
-  int held = HoldExclusively(sandbox.Path("output2.txt"));
-  ProgramOutcome outcome = sandbox.Run(kConsoleHull);
-  close(held);
-  EXPECT_EQ(outcome.exitStatus, EWOULDBLOCK);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, EWOULDBLOCK));
-  EXPECT_EQ(sandbox.Read("output2.txt"), std::string("held"));
-}
-
-TEST(Locks, AnInputFileBeingWrittenCannotBeRead) {
-  Sandbox sandbox;
-  sandbox.Write("input1.txt", "0\n");
-  int held = HoldExclusively(sandbox.Path("input1.txt"));
-  ProgramOutcome outcome = sandbox.Run(kConvexity);
-  close(held);
-  EXPECT_EQ(outcome.exitStatus, EWOULDBLOCK);
-  EXPECT_FALSE(sandbox.Exists("output1.txt"));
-}
-
 bool BlockedInRead(pid_t pid) {
   std::string wchan;
   FILE* file = fopen(("/proc/" + std::to_string(pid) + "/wchan").c_str(), "r");
@@ -421,65 +424,44 @@ TEST_P(InterruptTest, SigintWhileReadingAFifoStopsWith217) {
 INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct Stop {
-  const char* name;
-  const char* input;  // nullptr: no input file
-  int convexityNumber;
-  int hullNumber;  // 0: the hull is found, no stop
-};
-
-const Stop kStops[] = {
-    {"MissingInput", nullptr, ENOENT, ENOENT},
-    {"CountWithPoint", "3.0\n", 106, 106},
-    {"CountWithExponent", "3e0\n", 106, 106},
-    {"CountOutOfRange", "2147483648\n", 106, 106},
-    {"CommaInPoint", "1\n1.5,2.5\n", 106, 106},
-    {"MalformedY", "1\n1 1e\n", 106, 106},
-    {"WordForCoordinate", "2\n1 1\n2 two\n", 106, 106},
-    {"CountAboveCapacity", "101\n", 201, 201},
-    {"CoordinateBeyondDouble", "1\n0 -1e309\n", 205, 205},
-    {"ScalingBeyondExtended", "1\n1e5000 0\n", 205, 205},
-    {"TurnBeyondDouble", "3\n0 0\n1e200 0\n1e200 1e200\n", 205, 0},
-    {"EdgeBeyondDouble", "2\n-1e308 0\n1e308 0\n", 205, 0},
-    {"InfiniteCoordinate", "3\n0 0\n1 1\n-1e5120 5\n", 207, 207},
-    {"InfiniteAmongTwo", "2\n0 0\n1 1e5120\n", 207, 207},
-    {"InfiniteSingleVertex", "1\n1e5120 0\n", 207, 0},
-};
-
-struct ProgramStop {
-  Program program;
-  Stop stop;
-  int number;
-};
-
-void PrintTo(const ProgramStop& c, std::ostream* os) {
-  *os << c.program.name << " " << c.stop.name;
-}
-
-std::vector<ProgramStop> EveryProgramStop() {
-  std::vector<ProgramStop> cases;
-  for (const Program& program : kPrograms)
-    for (const Stop& stop : kStops) {
-      const int number = program.hull ? stop.hullNumber : stop.convexityNumber;
-      if (number != 0) cases.push_back({program, stop, number});
-    }
-  return cases;
-}
-
 class StopTest : public testing::TestWithParam<ProgramStop> {};
 
-// Every stop comes before the result file is created: an old one is kept,
-// and the files of the other builds play no part.
+// The result's name as the stop's set-up left it.
+bool ResultLeftAsItWas(const Sandbox& sandbox, const Program& program, Setup setup) {
+  struct stat status {};
+  if (lstat(sandbox.Path(program.result).c_str(), &status) != 0) return false;
+  switch (setup) {
+    case Setup::kResultDirectory: return S_ISDIR(status.st_mode);
+    case Setup::kResultFullDevice: return S_ISCHR(status.st_mode) || S_ISLNK(status.st_mode);
+    default: return sandbox.Read(program.result) == std::string("old result");
+  }
+}
+
+// Every stop before the result lines leaves an old result as it was; the
+// files of the other builds play no part.
 TEST_P(StopTest, ReportsTheNumberAndKeepsAnOldResult) {
   const auto& [program, stop, number] = GetParam();
   Sandbox sandbox;
   for (const Program& other : kPrograms)
     if (other.input != program.input) sandbox.Write(other.input, "1\n1 1\n");
   if (stop.input != nullptr) sandbox.Write(program.input, stop.input);
-  sandbox.Write(program.result, "old result");
+  if (stop.setup == Setup::kInputDirectory) {
+    ASSERT_EQ(mkdir(sandbox.Path(program.input).c_str(), 0755), 0);
+  }
+  if (stop.setup == Setup::kResultDirectory) {
+    ASSERT_EQ(mkdir(sandbox.Path(program.result).c_str(), 0755), 0);
+  } else if (stop.setup == Setup::kResultFullDevice) {
+    ASSERT_TRUE(sandbox.MakeFullDevice(program.result));
+  } else {
+    sandbox.Write(program.result, "old result");
+  }
+  int held = -1;
+  if (stop.setup == Setup::kInputLocked) held = HoldExclusively(sandbox.Path(program.input));
+  if (stop.setup == Setup::kResultLocked) held = HoldExclusively(sandbox.Path(program.result));
   ProgramOutcome outcome = sandbox.Run(program.path, kNoDisplay);
+  if (held >= 0) close(held);
   ExpectReport(program, outcome, number);
-  EXPECT_EQ(sandbox.Read(program.result), std::string("old result"));
+  EXPECT_TRUE(ResultLeftAsItWas(sandbox, program, stop.setup));
   for (const Program& other : kPrograms) {
     if (other.result != program.result) {
       EXPECT_FALSE(sandbox.Exists(other.result)) << other.result;
@@ -492,8 +474,195 @@ INSTANTIATE_TEST_SUITE_P(Inputs, StopTest, testing::ValuesIn(EveryProgramStop())
                            return std::string(info.param.program.name) + "_" + info.param.stop.name;
                          });
 
-// A few hundred runs of each program at once, each in its own directory,
-// give what the same runs give one at a time.
+// Points on a circle, every one a corner of the hull and of a convex
+// polygon.
+std::string CirclePoints(int count) {
+  std::ostringstream text;
+  text.precision(17);
+  text << count << "\n";
+  for (int i = 0; i < count; ++i)
+    text << std::cos(i * 2 * M_PI / count) << " " << std::sin(i * 2 * M_PI / count) << "\n";
+  return text.str();
+}
+
+class CapacityTest : public testing::TestWithParam<Program> {};
+
+TEST_P(CapacityTest, AFullListFitsAndOneMoreIsARangeError) {
+  const Program& program = GetParam();
+  const int capacity = Capacity(program);
+  ResultRun fits = RunOnInput(program.path, program.input, CirclePoints(capacity), program.result);
+  EXPECT_EQ(fits.outcome.exitStatus, 0) << fits.outcome.standardOutput;
+  ASSERT_TRUE(fits.result.has_value());
+  if (program.hull) {
+    EXPECT_EQ(std::count(fits.result->begin(), fits.result->end(), '\n'), capacity);
+  } else {
+    EXPECT_EQ(*fits.result, "yes\r\n");
+  }
+  Sandbox sandbox;
+  sandbox.Write(program.input, CirclePoints(capacity + 1));
+  ExpectReport(program, sandbox.Run(program.path, kNoDisplay), 201);
+  EXPECT_FALSE(sandbox.Exists(program.result));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CapacityTest, testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whether descriptor fd of process pid is open for writing only.
+bool OpenForWriting(pid_t pid, int fd) {
+  std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  for (std::string field; info >> field;) {
+    if (field != "flags:") continue;
+    int flags = 0;
+    info >> std::oct >> flags;
+    return (flags & O_ACCMODE) == O_WRONLY;
+  }
+  return false;
+}
+
+// Whether sig is still waiting to be taken by process pid.
+bool SignalPending(pid_t pid, int sig) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (sig - 1);
+  for (std::string field; status >> field;) {
+    if (field != "SigPnd:" && field != "ShdPnd:") continue;
+    unsigned long long pending = 0;
+    status >> std::hex >> pending >> std::dec;
+    if ((pending & bit) != 0) return true;
+  }
+  return false;
+}
+
+// The result file as a FIFO that the test reads, kept full, so that the
+// program's first write to it waits until the test acts.
+class FullResultPipe {
+ public:
+  FullResultPipe(const Sandbox& sandbox, const std::string& name) : path_(sandbox.Path(name)) {
+    EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    reader_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int filler = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(reader_, 0);
+    EXPECT_GE(filler, 0);
+    const std::string block(4096, 'f');
+    for (ssize_t put; (put = write(filler, block.data(), block.size())) > 0;)
+      filled_ += static_cast<size_t>(put);
+    close(filler);  // the bytes stay while the reader is open
+  }
+  ~FullResultPipe() { CloseReader(); }
+  FullResultPipe(const FullResultPipe&) = delete;
+  FullResultPipe& operator=(const FullResultPipe&) = delete;
+
+  // Whether child has opened the FIFO for writing within the time limit.
+  // Until it starts the program, the child holds the test's reader.
+  bool OpenedBy(pid_t child) const {
+    const std::string directory = "/proc/" + std::to_string(child) + "/fd/";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (int fd = 0; fd < 64; ++fd) {
+        char target[4096];
+        ssize_t length = readlink((directory + std::to_string(fd)).c_str(), target, sizeof target);
+        if (length > 0 && path_ == std::string(target, static_cast<size_t>(length)) &&
+            OpenForWriting(child, fd))
+          return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  void CloseReader() {
+    if (reader_ >= 0) close(reader_);
+    reader_ = -1;
+  }
+  // What the program wrote into the FIFO after the filler, read until its
+  // last writer has gone or the time limit has passed.
+  std::string DrainToTheEnd() const {
+    std::string bytes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    char chunk[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{reader_, POLLIN, 0};
+      if (poll(&ready, 1, 100) <= 0) continue;
+      ssize_t got = read(reader_, chunk, sizeof chunk);
+      if (got == 0) break;
+      if (got > 0) bytes.append(chunk, static_cast<size_t>(got));
+    }
+    return bytes.size() >= filled_ ? bytes.substr(filled_) : "(filler lost)";
+  }
+
+ private:
+  std::string path_;
+  int reader_ = -1;
+  size_t filled_ = 0;
+};
+
+class ClosedPipeTest : public testing::TestWithParam<Program> {};
+
+// A report into a pipe whose reader has gone is lost, but the run still
+// ends with its number rather than by the signal.
+TEST_P(ClosedPipeTest, AReportIntoAClosedPipeKeepsTheNumber) {
+  const Program& program = GetParam();
+  Sandbox sandbox;
+  RunOptions options;
+  options.environment = kNoDisplay;
+  options.descriptorWithoutReader = ReportDescriptor(program);
+  EXPECT_EQ(sandbox.Run(program.path, options).exitStatus, ENOENT);
+}
+
+TEST_P(ClosedPipeTest, AResultIntoAPipeWhoseReaderHasGoneStopsWith32) {
+  const Program& program = GetParam();
+  Sandbox sandbox;
+  sandbox.Write(program.input, "1\n1 1\n");
+  FullResultPipe pipe(sandbox, program.result);
+  RunOptions options;
+  options.environment = kNoDisplay;
+  pid_t child = sandbox.Start(program.path, options);
+  const bool opened = pipe.OpenedBy(child);
+  pipe.CloseReader();
+  ProgramOutcome outcome = sandbox.Wait(child);
+  ASSERT_TRUE(opened) << "the program never opened its result";
+  ExpectReport(program, outcome, EPIPE);
+}
+
+// With its report's descriptor closed at the start, a program must not
+// take that number for its result file: a stop while the result is open
+// would write the report into the result.
+TEST_P(ClosedPipeTest, AClosedReportDescriptorNeverBecomesTheResult) {
+  const Program& program = GetParam();
+  Sandbox sandbox;
+  sandbox.Write(program.input, "1\n1 1\n");
+  FullResultPipe pipe(sandbox, program.result);
+  RunOptions options;
+  options.environment = kNoDisplay;
+  options.closedDescriptors = {ReportDescriptor(program)};
+  pid_t child = sandbox.Start(program.path, options);
+  const bool opened = pipe.OpenedBy(child);
+  kill(child, SIGINT);
+  // Room in the FIFO before the signal is taken would let the blocked
+  // result write go on first.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SignalPending(child, SIGINT) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string written = pipe.DrainToTheEnd();
+  ProgramOutcome outcome = sandbox.Wait(child);
+  ASSERT_TRUE(opened) << "the program never opened its result";
+  EXPECT_EQ(outcome.exitStatus, 217);
+  EXPECT_EQ(written, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ClosedPipeTest, testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Runs at once: two for each core this process may use, so that a slow
+// machine (an emulator, a sanitizer) still gives each run its time
+// within the kill limit.
+size_t RunsInFlight() {
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  const int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+  return 2 * static_cast<size_t>(std::max(count, 1));
+}
+
+// A few hundred runs of each program, many at a time, each in its own
+// directory, give what the same runs give one at a time.
 std::string RandomInput(std::mt19937_64& random) {
   std::uniform_int_distribution<int> count(-1, 30), coordinate(-20, 20), kind(0, 19);
   int n = count(random);
@@ -506,10 +675,11 @@ std::string RandomInput(std::mt19937_64& random) {
 }
 
 TEST(Load, ParallelRunsMatchSequentialOnes) {
-  constexpr int kRunsPerProgram = 200;
+  constexpr size_t kRunsPerProgram = 200;
+  const size_t inFlight = RunsInFlight();
   std::mt19937_64 random(77);
   std::vector<std::string> inputs;
-  for (int i = 0; i < kRunsPerProgram; ++i) inputs.push_back(RandomInput(random));
+  for (size_t i = 0; i < kRunsPerProgram; ++i) inputs.push_back(RandomInput(random));
 
   for (const Program& program : kPrograms) {
     std::vector<ResultRun> alone;
@@ -522,8 +692,10 @@ TEST(Load, ParallelRunsMatchSequentialOnes) {
       sandboxes.push_back(std::make_unique<Sandbox>());
       sandboxes.back()->Write(program.input, input);
     }
-    for (auto& sandbox : sandboxes) children.push_back(sandbox->Start(program.path));
+    // Run i is started once run i - inFlight has been waited for.
     for (size_t i = 0; i < inputs.size(); ++i) {
+      while (children.size() < std::min(inputs.size(), i + inFlight))
+        children.push_back(sandboxes[children.size()]->Start(program.path));
       ProgramOutcome outcome = sandboxes[i]->Wait(children[i]);
       ASSERT_EQ(outcome.exitStatus, alone[i].outcome.exitStatus) << program.path << " " << i;
       ASSERT_EQ(outcome.standardOutput, alone[i].outcome.standardOutput) << i;

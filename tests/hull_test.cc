@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/plain_geometry.h"
+
 namespace {
 
 using Point = std::pair<int64_t, int64_t>;
@@ -150,6 +152,10 @@ GiftWrap RandomWrap(std::mt19937_64& random, int kind) {
   return wrap;
 }
 
+std::vector<int32_t> HullOf(const GiftWrap& wrap) {
+  return std::vector<int32_t>(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize);
+}
+
 // From (0,0), the edge to (2^65, 1) has (1,0) exactly on its right, but
 // 1 - 2^65 rounds to -2^65 (a tie, to even), so both rounded products are
 // -2^65 and the side value is zero: the far points are accepted. Passing
@@ -170,6 +176,7 @@ TEST(FindHull, RoundingDecidesOverTheExactSide) {
   auto hullOf = [](const GiftWrap& w) {
     return std::vector<int32_t>(w.hullOrder + 1, w.hullOrder + 1 + w.hullSize);
   };
+  EXPECT_EQ(PlainGiftWrap(wrap.points), expected);
   EXPECT_EQ(hullOf(plain), expected);
   EXPECT_EQ(hullOf(wrap), expected);
 }
@@ -242,21 +249,25 @@ TEST(FindHull, DoubleEstimatesHoldAtTheEdgeOfTheirBudgets) {
     EXPECT_EQ(counted[0], cAt) << k.what;
     EXPECT_EQ(counted[1] == iAt, k.iFollowsC) << k.what;
     EXPECT_EQ(hullOf(wrap), counted) << k.what;
+    EXPECT_EQ(PlainGiftWrap(wrap.points), counted) << k.what;
   }
 }
 
 constexpr int kPointSetKinds = 7;
 
-TEST(FindHull, AgreesWithCountingEverySide) {
+// Both builds of the wrap against the plain one written from the rules,
+// which shares none of their code.
+TEST(FindHull, AgreesWithCountingEverySideAndThePlainWrap) {
   std::mt19937_64 random(6);
   for (int set = 0; set < 300 * kPointSetKinds; ++set) {
     GiftWrap fast = RandomWrap(random, set % kPointSetKinds);
-    GiftWrap plain = fast;
+    GiftWrap counting = fast;
+    const std::optional<std::vector<int32_t>> plain = PlainGiftWrap(fast.points);
+    ASSERT_TRUE(plain.has_value()) << "set " << set;
     FindHull(fast);
-    FindHullCountingEverySide(plain);
-    ASSERT_EQ(fast.hullSize, plain.hullSize) << "set " << set;
-    for (int32_t t = 1; t <= plain.hullSize; ++t)
-      ASSERT_EQ(fast.hullOrder[t], plain.hullOrder[t]) << "set " << set;
+    FindHullCountingEverySide(counting);
+    ASSERT_EQ(HullOf(fast), *plain) << "set " << set;
+    ASSERT_EQ(HullOf(counting), *plain) << "set " << set;
   }
 }
 

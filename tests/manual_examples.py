@@ -9,15 +9,18 @@ LF does, as on a terminal; `...` in a line stands for any text).
 
 A stop's location (`Runtime error NNN at LLLLLLLL`) is an offset into one
 binary: the pages show the default build's, so only with --locations are
-they compared; otherwise only their form is. A command that uses a shown
-location (`0x` and eight digits, as the addr2line recipe does) is not
-run: it must use the location its display shows.
+they compared, and only when the build is made with the tools that made
+the one whose locations the pages show (recorded in locations.build
+beside the pages); otherwise only their form is. A command that uses a
+shown location (`0x` and eight digits, as the addr2line recipe does) is
+not run: it must use the location its display shows.
 
-usage: manual_examples.py [--update] [--locations] PAGES_DIR PROGRAM_DIR...
-  [-- EMULATOR...]
+usage: manual_examples.py [--update] [--locations --build TOOLS] PAGES_DIR
+  PROGRAM_DIR... [-- EMULATOR...]
 --update writes the programs' locations into the pages instead of failing
-on them. Exits with 77 (skipped) under an emulator: the examples start
-the programs by name.
+on them, and TOOLS (the compiler, linker, machine and build type; the C
+library is added here) into locations.build. Exits with 77 (skipped)
+under an emulator: the examples start the programs by name.
 """
 import os
 import re
@@ -142,9 +145,30 @@ def write_locations(page, moved):
         f.write(text)
 
 
+LOCATIONS_BUILD = "locations.build"
+
+
+def build_identity(tools):
+    """The tools a build's code layout depends on: the given ones and the C library."""
+    return f"{tools}, {os.confstr('CS_GNU_LIBC_VERSION') or 'unknown C library'}"
+
+
+def recorded_identity(pages_dir):
+    try:
+        with open(os.path.join(pages_dir, LOCATIONS_BUILD)) as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 def main(arguments):
     update = "--update" in arguments
     locations = "--locations" in arguments
+    tools = None
+    if "--build" in arguments:
+        at = arguments.index("--build")
+        tools = arguments[at + 1]
+        del arguments[at:at + 2]
     arguments = [a for a in arguments if a not in ("--update", "--locations")]
     emulator = arguments[arguments.index("--") + 1:] if "--" in arguments else []
     if emulator:
@@ -152,6 +176,11 @@ def main(arguments):
         return SKIPPED
     pages_dir, *program_dirs = arguments[:arguments.index("--")] if "--" in arguments else arguments
     program_dirs = [os.path.abspath(d) for d in program_dirs]
+    identity = build_identity(tools) if tools is not None else None
+    if locations and not update and identity != recorded_identity(pages_dir):
+        print(f"the pages' locations come from a build with {recorded_identity(pages_dir)}; "
+              f"this one is made with {identity}: only their form is compared")
+        locations = False
     pages = sorted(os.path.join(pages_dir, p) for p in os.listdir(pages_dir) if p.endswith(".1"))
     failed, any_moved, checked = False, False, 0
     for page in pages:
@@ -169,6 +198,9 @@ def main(arguments):
         if moved_in_page:
             write_locations(page, moved_in_page)
             print(f"{page}: locations written: {moved_in_page}")
+    if update and locations and identity is not None and not failed:
+        with open(os.path.join(pages_dir, LOCATIONS_BUILD), "w") as f:
+            f.write(identity + "\n")
     print(f"{checked} checked examples in {len(pages)} pages")
     if any_moved and not update:
         print(UPDATE_HINT)

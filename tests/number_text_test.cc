@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "arithmetic/powers_of_ten.h"
 #include "tests/death_tests.h"
 #include "textfiles/token_reader.h"
 
@@ -109,7 +110,7 @@ double Stored(const char* text) {
 
 TEST(RealFromText, MayMissTheNearestDoubleByOne) {
   EXPECT_EQ(BitsOf(Stored("1e126")), BitsOf(0x1.7a2ecc414a040p+418));
-  EXPECT_EQ(BitsOf(0x1.7a2ecc414a03fp+418), BitsOf(strtod("1e126", nullptr)));
+  EXPECT_EQ(BitsOf(Stored("1e126")), BitsOf(1e126) + 1);  // one above the nearest
   double nearest = strtod("94.5323918e-208", nullptr);
   EXPECT_EQ(BitsOf(Stored("94.5323918e-208")), BitsOf(std::nextafter(nearest, 0.0)));
 }
@@ -117,6 +118,22 @@ TEST(RealFromText, MayMissTheNearestDoubleByOne) {
 TEST(RealFromText, GivesTheNearestDoubleForCommonValues) {
   for (const char* text : {"0.1", "1e23", "1e300", "123456.789", "2.675"})
     EXPECT_EQ(BitsOf(Stored(text)), BitsOf(strtod(text, nullptr))) << text;
+}
+
+// The scaling as the reading defines it, from the tables (checked on
+// their own) and not through ScaleByPowerOfTen: 10^(|n| mod 32), then
+// 10^(32 ((|n| div 32) mod 16)), then 10^(512 (|n| div 512)), each step
+// rounded; multiplied for a positive power, divided for a negative one.
+Extended ScaledStepByStep(Extended value, int32_t power) {
+  const uint32_t magnitude = static_cast<uint32_t>(power < 0 ? -power : power);
+  const Extended factors[] = {kPowersOfTenBy1[magnitude % 32],
+                              kPowersOfTenBy32[magnitude / 32 % 16],
+                              kPowersOfTenBy512[magnitude / 512]};
+  for (size_t step = 0; step < 3; ++step) {
+    if (step > 0 && factors[step] == 1.0) continue;
+    value = power < 0 ? value / factors[step] : value * factors[step];
+  }
+  return value;
 }
 
 // The significand as the reading defines it: one rounded extended step
@@ -127,7 +144,7 @@ Extended OneStepPerDigit(const std::string& digits, int32_t power) {
     value = value * 10.0;
     value = value + static_cast<Extended>(c - '0');
   }
-  return ScaleByPowerOfTen(value, power);
+  return ScaledStepByStep(value, power);
 }
 
 TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
@@ -147,9 +164,16 @@ TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
       text = digits;
       fractionDigits = 0;
     }
+    // Often an exponent too, so that both directions and every table
+    // take part; the value stays far inside the extended range.
+    int32_t exponent = 0;
+    if (below(2) == 0 && text.size() < 58) {
+      exponent = below(1400) - 700;
+      text += "e" + std::to_string(exponent);
+    }
     Extended value;
     ASSERT_TRUE(RealFromText(text.data(), static_cast<int>(text.size()), value)) << text;
-    Extended expected = OneStepPerDigit(digits, -fractionDigits);
+    Extended expected = OneStepPerDigit(digits, exponent - fractionDigits);
     ASSERT_EQ(SignAndExponentBits(value), SignAndExponentBits(expected)) << text;
     ASSERT_EQ(SignificandBits(value), SignificandBits(expected)) << text;
   }

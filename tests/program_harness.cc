@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,21 @@ bool Sandbox::Exists(const std::string& name) const {
   return lstat(Path(name).c_str(), &status) == 0;
 }
 
+bool Sandbox::MakeFullDevice(const std::string& name) const {
+  struct stat full {};
+  if (stat("/dev/full", &full) != 0) return false;
+  const std::string path = Path(name);
+  if (mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0) {
+    // A file system mounted without devices keeps the node but not its use.
+    int fd = open(path.c_str(), O_WRONLY);
+    const bool refuses = fd >= 0 && write(fd, "x", 1) < 0 && errno == ENOSPC;
+    if (fd >= 0) close(fd);
+    if (refuses) return true;
+    unlink(path.c_str());
+  }
+  return symlink("/dev/full", path.c_str()) == 0;
+}
+
 ProgramOutcome Sandbox::Run(const std::string& program,
                             const std::vector<std::string>& environment) const {
   RunOptions options;
@@ -177,6 +193,14 @@ pid_t Sandbox::StartProcess(const std::string& program, const RunOptions& option
   dup2(err[1], 2);
   close(out[0]);
   close(err[0]);
+  if (options.descriptorWithoutReader >= 0) {
+    int unread[2];
+    if (pipe(unread) != 0) _exit(126);
+    dup2(unread[1], options.descriptorWithoutReader);
+    close(unread[0]);
+    close(unread[1]);
+  }
+  for (int fd : options.closedDescriptors) close(fd);
   if (options.fileSizeLimit >= 0) {
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.fileSizeLimit);

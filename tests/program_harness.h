@@ -25,6 +25,12 @@ struct RunOptions {
   // A file opened as standard output instead of the pipe ("/dev/full",
   // say); empty: the pipe, which standardOutput then holds.
   std::string standardOutputPath;
+  // A descriptor (1 or 2) that is a pipe whose reader has gone, as when
+  // the program's output is piped into a command that has ended.
+  int descriptorWithoutReader = -1;
+  // Descriptors closed before the program starts, as a careless parent
+  // may leave them.
+  std::vector<int> closedDescriptors;
   // Past this the program is killed and its exit status is -1.
   std::chrono::seconds timeLimit = std::chrono::seconds(20);
 };
@@ -41,6 +47,11 @@ class Sandbox {
   // The file's bytes, or nothing when it does not exist.
   std::optional<std::string> Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
+  // A device at name that refuses every write for want of room, as
+  // /dev/full does: a node of its own where this process may make one,
+  // since the programs lock their result and runs at once that all lock
+  // /dev/full itself refuse each other; else a link to /dev/full.
+  bool MakeFullDevice(const std::string& name) const;
 
   // Runs program with the sandbox as its current directory and the given
   // environment ("NAME=value" entries; empty means the test's own).

@@ -3,6 +3,9 @@
 #include "runframe/run_frame.h"
 
 #include <gtest/gtest.h>
+#if !defined(__wasm__)
+#include <link.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -41,14 +44,36 @@ TEST(IoErrorNumber, LowEightBitsButNeverZero) {
   EXPECT_EQ(IoErrorNumber(512), 255);
 }
 
-// Locations are offsets in the image: they keep the distance between two
-// addresses, and the image's first byte still gives a non-zero one.
-TEST(CodeLocation, KeepsDistancesAndIsNeverZero) {
-  const char* code = reinterpret_cast<const char*>(&IoCheck);
-  EXPECT_EQ(CodeLocation(code + 0x40) - CodeLocation(code), 0x40u);
-  EXPECT_NE(CodeLocation(code), CodeLocation(reinterpret_cast<const void*>(&FinishRun)));
-  EXPECT_EQ(CodeLocation(reinterpret_cast<const void*>(ImageStart())), 1u);
+#if POINTLISTS_FAULT_SIGNALS
+// The address at which the loader mapped the program's first segment,
+// found from the program headers rather than from the run frame's own
+// start symbol.
+uintptr_t FirstLoadedByte() {
+  uintptr_t first = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* found) {
+        uintptr_t lowest = UINTPTR_MAX;
+        for (int i = 0; i < info->dlpi_phnum; ++i)
+          if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
+            lowest = info->dlpi_phdr[i].p_vaddr;
+        *static_cast<uintptr_t*>(found) = info->dlpi_addr + lowest;
+        return 1;  // the first entry is the program itself
+      },
+      &first);
+  return first;
 }
+
+// A location is the code's offset from the image's first byte, the
+// address that addr2line takes; the first byte itself is 1, as 0 means
+// no location.
+TEST(CodeLocation, IsTheOffsetFromTheFirstLoadedByte) {
+  const uintptr_t start = FirstLoadedByte();
+  ASSERT_NE(start, 0u);
+  const uintptr_t code = reinterpret_cast<uintptr_t>(&IoCheck);
+  EXPECT_EQ(CodeLocation(reinterpret_cast<const void*>(code)), code - start);
+  EXPECT_EQ(CodeLocation(reinterpret_cast<const void*>(start)), 1u);
+}
+#endif
 
 // The windowed report handed to a fresh start is read back from its text;
 // anything but a text the frame builds itself is refused.
@@ -137,11 +162,18 @@ TEST(StartRun, LoadsExtendedPrecisionWithAllTrapsMasked) {
 #if !POINTLISTS_SOFTWARE_EXTENDED
   uint16_t word;
   asm volatile("fnstcw %0" : "=m"(word));
-  EXPECT_EQ(word & 0x0F00, kFloatControlWord & 0x0F00);  // precision, rounding
-  EXPECT_EQ(word & 0x3F, 0x3F);
+  EXPECT_EQ(word >> 8 & 3, 3) << "precision: a 64-bit significand";
+  EXPECT_EQ(word >> 10 & 3, 0) << "rounding: to nearest, ties to even";
+  EXPECT_EQ(word & 0x3F, 0x3F) << "every exception masked";
 #endif
-  Extended third = Extended(1.0) / 3.0;
-  EXPECT_NE(RoundToDouble(third), third);  // more bits than a double
+  // The same by what the arithmetic gives, on either backend; volatile,
+  // so that the compiler's rounding takes no part.
+  volatile double belowOne[] = {0x1p-63, 0x1p-64, 0x1.8p-64};
+  const Extended one = 1.0;
+  EXPECT_NE(one + belowOne[0], one) << "a 64-bit significand";
+  EXPECT_EQ(one + belowOne[1], one) << "a tie goes to the even neighbour, down here";
+  EXPECT_EQ(one + belowOne[2], one + belowOne[0]) << "beyond a tie, to the nearest, up here";
+  EXPECT_EQ(-one - belowOne[2], -one - belowOne[0]) << "and away from zero below it";
   signal(SIGINT, SIG_DFL);
   signal(SIGSEGV, SIG_DFL);
 }

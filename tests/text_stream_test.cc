@@ -244,6 +244,39 @@ TEST_F(FakeStreamTest, TokensCrossBufferBoundaries) {
   EXPECT_EQ(ReadIntegerToken(stream), 456);
 }
 
+// Where a long token is cut: at 32 bytes for an integer and 64 for a
+// real, the rest beginning the next token; alone, and across the end of
+// a buffer.
+TEST_F(FakeStreamTest, LongTokensAreCutAtTheirLimits) {
+  struct Cut {
+    const char* name;
+    std::string token;
+    bool real;
+    double first, second;  // the two reads over the token and what follows
+  };
+  const Cut cuts[] = {
+      {"IntegerOfThirtyTwoBytes", std::string(31, '0') + "7 5", false, 7, 5},
+      {"IntegerOfThirtyThreeBytes", std::string(32, '0') + "7", false, 0, 7},
+      {"RealOfSixtyFourBytes", std::string(63, '0') + "5 6", true, 5, 6},
+      {"RealOfSixtyFiveBytes", std::string(64, '0') + "5", true, 0, 5},
+      {"RealCutInsideItsExponent", std::string(61, '0') + "2e34", true, 2000, 4},
+  };
+  for (const Cut& cut : cuts) {
+    for (size_t blanks : {size_t{0}, size_t{100}}) {
+      SetUp();
+      fake.input = std::string(blanks, ' ') + cut.token;
+      OpenInput(stream, "in");
+      for (double expected : {cut.first, cut.second}) {
+        const double read = cut.real ? static_cast<double>(RoundToDouble(ReadRealToken(stream)))
+                                     : ReadIntegerToken(stream);
+        EXPECT_EQ(read, expected) << cut.name << " after " << blanks << " blanks";
+      }
+      EXPECT_EQ(pendingIoError, 0) << cut.name;
+      CloseStream(stream);
+    }
+  }
+}
+
 // The stream reads exactly as the token reader over the same bytes in
 // memory, whatever blocks the platform delivers them in: through its own
 // reads, or through the token reader over its bytes taken one at a time.
@@ -363,17 +396,64 @@ TEST_F(FileStreamTest, ACharacterDeviceIsWrittenThroughAtLineEnds) {
   CloseStream(stream);
 }
 
-TEST_F(FileStreamTest, RefusedOpensRecordThePlatformNumber) {
-  // Linux's numbers, which the manual pages list, on every platform.
-  OpenInput(stream, sandbox.Path("missing").c_str());
-  EXPECT_EQ(pendingIoError, 2);  // ENOENT
-  EXPECT_EQ(stream.state, StreamState::kClosed);
-  CreateOutput(stream, sandbox.Path("no/such/dir").c_str());
-  EXPECT_EQ(pendingIoError, 2);
-  CreateOutput(stream, std::string(300, 'n').c_str());
-  EXPECT_EQ(pendingIoError, 36);  // ENAMETOOLONG
-  EXPECT_EQ(stream.state, StreamState::kClosed);
+// A path of exactly length bytes to the sandbox's file name: the
+// directory's name, then as many slashes as it takes, then name.
+std::string PathOfLength(const Sandbox& sandbox, const std::string& name, size_t length) {
+  const std::string directory = sandbox.Path("");
+  EXPECT_LT(directory.size() + name.size(), length);
+  return directory + std::string(length - directory.size() - name.size(), '/') + name;
 }
+
+enum class Direction { kInput, kOutput };
+
+struct OpenCase {
+  const char* name;
+  Direction direction;
+  std::string (*path)(const Sandbox&);
+  int32_t number;  // Linux's, which the manual pages list, on every platform; 0: opens
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+const OpenCase kOpenCases[] = {
+    {"MissingInput", Direction::kInput, [](const Sandbox& s) { return s.Path("missing"); }, 2},
+    {"OutputInAMissingDirectory", Direction::kOutput,
+     [](const Sandbox& s) { return s.Path("no/such/dir"); }, 2},
+    {"InputNameAtTheLimit", Direction::kInput,
+     [](const Sandbox& s) { return PathOfLength(s, "in", kMaxNameLength); }, 0},
+    {"InputNameOnePastTheLimit", Direction::kInput,
+     [](const Sandbox& s) { return PathOfLength(s, "in", kMaxNameLength + 1); }, 36},
+    {"OutputNameAtTheLimit", Direction::kOutput,
+     [](const Sandbox& s) { return PathOfLength(s, "out", kMaxNameLength); }, 0},
+    {"OutputNameOnePastTheLimit", Direction::kOutput,
+     [](const Sandbox& s) { return PathOfLength(s, "out", kMaxNameLength + 1); }, 36},
+    {"OutputNameFarPastTheLimit", Direction::kOutput,
+     [](const Sandbox&) { return std::string(300, 'n'); }, 36},
+};
+
+class OpenTest : public testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenTest, OpensOrRecordsTheNumber) {
+  const OpenCase& c = GetParam();
+  Sandbox sandbox;
+  sandbox.Write("in", "1");
+  const std::string path = c.path(sandbox);
+  pendingIoError = 0;
+  TextStream stream{};
+  if (c.direction == Direction::kInput) {
+    OpenInput(stream, path.c_str());
+  } else {
+    CreateOutput(stream, path.c_str());
+  }
+  EXPECT_EQ(pendingIoError, c.number);
+  const StreamState open =
+      c.direction == Direction::kInput ? StreamState::kOpenForInput : StreamState::kOpenForOutput;
+  EXPECT_EQ(stream.state, c.number == 0 ? open : StreamState::kClosed);
+  if (stream.state != StreamState::kClosed) CloseStream(stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OpenTest, testing::ValuesIn(kOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileStreamTest, ReadingADirectoryFailsAtTheFirstRead) {
   OpenInput(stream, sandbox.Path("").c_str());

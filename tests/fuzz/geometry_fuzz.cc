@@ -1,11 +1,14 @@
 // Arbitrary point lists through the gift wrap and the convexity test:
 // no access outside the arrays, the hull's bookkeeping stays whole, and
-// the hull is the one found by counting every side value.
+// the hull is the one found by counting every side value and the one
+// of the plain wrap; the turns and the verdict are the plain count's.
 #include <algorithm>
+#include <cmath>
 
 #include "convexity/convexity.h"
 #include "hull/hull.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/plain_geometry.h"
 
 namespace {
 
@@ -37,6 +40,13 @@ void CheckHullBookkeeping(const GiftWrap& wrap) {
   FUZZ_CHECK(onHull == wrap.hullSize);
 }
 
+// The reading never stores a NaN; the arrays here can hold one.
+bool HoldsANumberEverywhere(const PointList& points) {
+  for (int32_t i = 1; i <= kPointCapacity; ++i)
+    if (std::isnan(points.x[i]) || std::isnan(points.y[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wrap = GiftWrap{};
   FillPoints(wrap.points, data, size, kPointCapacity);
   plain = wrap;
+  const bool readable = HoldsANumberEverywhere(wrap.points);
+  std::optional<std::vector<int32_t>> reference;
+  if (readable) reference = PlainGiftWrap(wrap.points);
   bool plainStopped = false;
   try {
     FindHullCountingEverySide(plain);
@@ -59,9 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(wrap.hullSize == plain.hullSize);
     FUZZ_CHECK(
         std::equal(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize, plain.hullOrder + 1));
+    if (readable) {
+      FUZZ_CHECK(reference.has_value());
+      FUZZ_CHECK(std::vector<int32_t>(wrap.hullOrder + 1, wrap.hullOrder + 1 + wrap.hullSize) ==
+                 *reference);
+    }
   } catch (const RunStopped& stop) {
     CheckStopIsOneOf(stop, {kInvalidOperation});
     FUZZ_CHECK(plainStopped);
+    FUZZ_CHECK(!readable || !reference.has_value());
   }
 
   static ConvexityCheck check;
@@ -71,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CountTurns(check);
     int32_t turns = std::max(check.vertices.count, 0);
     FUZZ_CHECK(check.nonNegativeTurns >= 0 && check.nonNegativeTurns <= turns);
-    IsConvex(check);
+    if (HoldsANumberEverywhere(check.vertices))
+      FUZZ_CHECK(check.nonNegativeTurns == PlainNonNegativeTurns(check.vertices));
+    FUZZ_CHECK(IsConvex(check) == (check.nonNegativeTurns == turns || check.nonNegativeTurns == 0));
   } catch (const RunStopped& stop) {
     CheckStopIsOneOf(stop, {kInvalidOperation, kFloatOverflow});
   }
