@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -291,11 +292,27 @@ bool ChangesTheRun(const std::string& entry) {
 
 }  // namespace
 
+namespace {
+
+// The test that needed a process last; its later runs are processes too,
+// so that what it compares (a stop's location, say) comes from one kind.
+std::string TestNeedingProcess() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+}
+std::mutex testNeedingProcessLock;
+std::string testNeedingProcess;
+
+}  // namespace
+
 bool Sandbox::RunsInProcess(const std::string& program, const RunOptions& options) const {
   // Another build's programs (through an emulator) and the host's own
   // stay processes, and so does anything that is none of the three.
-  return !options.hostProgram && getenv("POINTLISTS_EMULATOR") == nullptr &&
-         LibraryProgram(program).has_value();
+  if (options.hostProgram || getenv("POINTLISTS_EMULATOR") != nullptr ||
+      !LibraryProgram(program).has_value())
+    return false;
+  std::lock_guard<std::mutex> hold(testNeedingProcessLock);
+  return testNeedingProcess.empty() || testNeedingProcess != TestNeedingProcess();
 }
 
 std::string Sandbox::InProcessObstacle(const RunOptions& options) const {
@@ -336,6 +353,10 @@ pid_t Sandbox::StartInProcess(const std::string& program, const RunOptions& opti
 void Sandbox::NoteNeedsProcess(const std::string& reason) const {
   // Marks the test skipped in this mode and lets it go on with the
   // program as a process, so that its own checks still hold.
+  {
+    std::lock_guard<std::mutex> hold(testNeedingProcessLock);
+    testNeedingProcess = TestNeedingProcess();
+  }
   GTEST_MESSAGE_AT_(__FILE__, __LINE__, ("needs the program as a process: " + reason).c_str(),
                     ::testing::TestPartResult::kSkip);
 }
