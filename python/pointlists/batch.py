@@ -1,0 +1,219 @@
+"""pointlists-batch PROGRAM DIR...: a program run in each directory, in-process, on Dask.
+
+Does what the README's many-inputs recipe does without starting a process
+per input: in each DIR the program reads its input file there and, when
+the run completes, its result file is written beside it and nothing else.
+An old result is removed first, so a directory has a result exactly when
+its run in this pass succeeded. A stop is printed on standard error as
+`DIR: Runtime error NNN at LLLLLLLL`, and the command exits with 1 when any
+run stopped.
+
+The directories go out in chunks, one task each, to a local cluster of
+worker processes (one per core, or --workers N) or, with --scheduler
+tcp://HOST:PORT, to a running cluster whose workers see the same paths.
+"""
+
+from __future__ import annotations
+
+import argparse
+import collections
+import logging
+import math
+import os
+import sys
+import time
+from typing import Iterable, NamedTuple, Sequence
+
+# The input and result file of each program, in its working directory.
+FILES = {
+    "pelvane2": ("input1.txt", "output1.txt"),
+    "tarvel": ("input2.txt", "output2.txt"),
+    "tarvelw": ("input.txt", "output.txt"),
+}
+
+# Chunks per worker when none is given: enough to even out slow chunks,
+# few enough that the scheduler's cost per task stays small beside the runs.
+kChunksPerWorker = 8
+kLargestChunk = 2000
+
+
+class Stop(NamedTuple):
+    """A run that ended without a result: its place in the list, its number, its line."""
+
+    index: int
+    number: int
+    line: str
+
+
+class ChunkResult(NamedTuple):
+    runs: int
+    stops: list[Stop]
+
+
+def report_text(outcome) -> str:
+    """The stop's 29-character report from wherever the program put it."""
+    if outcome.message_box is not None:
+        text = outcome.message_box.text
+    elif outcome.stdout:
+        text = outcome.stdout.decode("latin-1")
+    else:
+        text = outcome.stderr.decode("latin-1").removeprefix("Error: ")
+    # As the recipe's `tr -d "\0\r"`, and the line end it adds itself.
+    return text.replace("\0", "").replace("\r", "").rstrip("\n")
+
+
+def remove_old_result(path: str) -> None:
+    try:
+        os.unlink(path)
+    except FileNotFoundError:
+        pass
+
+
+def input_files(directory: str, name: str) -> dict:
+    """The working directory the run sees: the input alone, as it is on disk."""
+    import pointlists
+
+    path = os.path.join(directory, name)
+    if os.path.isdir(path):
+        return {name: pointlists.DIRECTORY}
+    try:
+        with open(path, "rb") as stream:
+            return {name: stream.read()}
+    except FileNotFoundError:
+        return {}
+
+
+def run_one(program: str, directory: str) -> tuple[int, str]:
+    """Runs program in directory; (0, "") or (the stop's number, its line)."""
+    import pointlists
+
+    input_name, result_name = FILES[program]
+    result_path = os.path.join(directory, result_name)
+    remove_old_result(result_path)
+    try:
+        files = input_files(directory, input_name)
+    except OSError as error:
+        return error.errno or 255, f"{directory}: {input_name}: {error.strerror}"
+    outcome = pointlists.run(program, files)
+    if outcome.exit_status != 0:
+        return outcome.exit_status, f"{directory}: {report_text(outcome)}"
+    try:
+        with open(result_path, "wb") as stream:
+            stream.write(outcome.files[result_name])
+    except OSError as error:
+        remove_old_result(result_path)
+        return error.errno or 255, f"{directory}: {result_name}: {error.strerror}"
+    return 0, ""
+
+
+def run_chunk(program: str, first_index: int, directories: Sequence[str]) -> ChunkResult:
+    """One task: the runs of a chunk of directories, on the worker that has it."""
+    stops = []
+    for offset, directory in enumerate(directories):
+        number, line = run_one(program, directory)
+        if number != 0:
+            stops.append(Stop(first_index + offset, number, line))
+    return ChunkResult(len(directories), stops)
+
+
+def chunk_size(directories: int, workers: int) -> int:
+    return max(1, min(kLargestChunk, math.ceil(directories / (workers * kChunksPerWorker))))
+
+
+def chunks(directories: Sequence[str], size: int) -> Iterable[tuple[int, Sequence[str]]]:
+    for start in range(0, len(directories), size):
+        yield start, directories[start : start + size]
+
+
+def summary(runs: int, stops: Sequence[Stop], seconds: float) -> str:
+    by_number = collections.Counter(stop.number for stop in stops)
+    stopped = ", ".join(f"{number}: {count}" for number, count in sorted(by_number.items()))
+    rate = runs / seconds if seconds > 0 else float("inf")
+    return (
+        f"{runs} runs, {len(stops)} stopped" + (f" ({stopped})" if stopped else "") + f", {rate:.0f} runs/s"
+    )
+
+
+def parse_arguments(argv: Sequence[str]) -> argparse.Namespace:
+    parser = argparse.ArgumentParser(
+        prog="pointlists-batch",
+        description="Run pelvane2, tarvel or tarvelw in each directory, in-process, on a Dask cluster.",
+    )
+    parser.add_argument("program", choices=sorted(FILES), metavar="PROGRAM", help="pelvane2, tarvel or tarvelw")
+    parser.add_argument("directories", nargs="+", metavar="DIR", help="a directory holding the program's input")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--workers", type=int, metavar="N", help="worker processes of the local cluster (default: one per core)")
+    where.add_argument("--scheduler", metavar="tcp://HOST:PORT", help="the scheduler of a running Dask cluster")
+    parser.add_argument("--chunk", type=int, metavar="N", help="directories per task (default: from the count and the workers)")
+    arguments = parser.parse_args(argv)
+    if arguments.workers is not None and arguments.workers < 1:
+        parser.error("--workers must be 1 or more")
+    if arguments.chunk is not None and arguments.chunk < 1:
+        parser.error("--chunk must be 1 or more")
+    return arguments
+
+
+def quiet_dask() -> None:
+    """The command prints results and nothing else: Dask's own logging only for errors."""
+    import dask
+
+    dask.config.set({"logging": {"distributed": "error"}, "distributed.admin.tick.limit": "1h"})
+    for name in ("distributed", "distributed.worker", "distributed.scheduler", "distributed.nanny"):
+        logging.getLogger(name).setLevel(logging.ERROR)
+
+
+def open_client(arguments: argparse.Namespace):
+    from distributed import Client, LocalCluster
+
+    if arguments.scheduler:
+        return Client(arguments.scheduler), None
+    workers = arguments.workers or os.cpu_count() or 1
+    cluster = LocalCluster(
+        n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
+    )
+    return Client(cluster), cluster
+
+
+def run_all(client, program: str, directories: Sequence[str], size: int) -> tuple[int, list[Stop]]:
+    from distributed import progress
+
+    # Referred to through its module, so that a worker imports it by name
+    # even when this file runs as __main__.
+    from pointlists import batch
+
+    futures = [
+        client.submit(batch.run_chunk, program, start, chunk, pure=False)
+        for start, chunk in chunks(directories, size)
+    ]
+    if sys.stdout.isatty():
+        progress(futures)
+    results = client.gather(futures)
+    runs = sum(result.runs for result in results)
+    stops = sorted((stop for result in results for stop in result.stops), key=lambda stop: stop.index)
+    return runs, stops
+
+
+def main(argv: Sequence[str] | None = None) -> int:
+    arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
+    quiet_dask()
+    client, cluster = open_client(arguments)
+    try:
+        workers = max(1, len(client.scheduler_info()["workers"]))
+        size = arguments.chunk or chunk_size(len(arguments.directories), workers)
+        start = time.perf_counter()
+        runs, stops = run_all(client, arguments.program, arguments.directories, size)
+        seconds = time.perf_counter() - start
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    for stop in stops:
+        print(stop.line, file=sys.stderr)
+    print(summary(runs, stops, seconds), file=sys.stderr)
+    return 1 if stops else 0
+
+
+# The local cluster's workers are spawned processes that import this file
+# again: only the command itself may start one.
+if __name__ == "__main__":
+    sys.exit(main())
