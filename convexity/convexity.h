@@ -24,3 +24,7 @@ void CountTurns(ConvexityCheck& check);
 
 // True when all turns are zero or positive, or all strictly negative.
 bool IsConvex(const ConvexityCheck& check);
+
+// pelvane2's main block: 0 after answering --help or --version, otherwise
+// the run ends through FinishRun and it never returns.
+int Pelvane2Main(int argc, const char* const* argv);

@@ -38,6 +38,12 @@ extern "C" {
 #else
 #define POINTLISTS_EXPORT
 #endif
+/* No call throws: a C++ caller may rely on it. */
+#ifdef __cplusplus
+#define POINTLISTS_NOEXCEPT noexcept
+#else
+#define POINTLISTS_NOEXCEPT
+#endif
 
 /* The most points in one list: more stops the hull with 201, and the
  * convexity test (which keeps a slot for the closing vertex) stops with
@@ -70,7 +76,8 @@ typedef enum pointlists_error {
   POINTLISTS_ERROR_BAD_OFFSETS = -5,
   /* Memory for the result could not be had. */
   POINTLISTS_ERROR_NO_MEMORY = -6,
-  /* A thread for a batch could not be started. */
+  /* Not returned: a batch that cannot start a thread carries on with the
+   * threads it has. Kept so that the numbers stay put. */
   POINTLISTS_ERROR_THREAD = -7,
   /* Coordinate arrays of different lengths, or an odd number of
    * interleaved values: returned by the C++ and Python faces, which know
@@ -80,10 +87,10 @@ typedef enum pointlists_error {
 
 /* A short English text for a return value: an error, a stop number, or
  * POINTLISTS_OK. Static storage; never null. */
-POINTLISTS_EXPORT const char* pointlists_error_text(int code);
+POINTLISTS_EXPORT const char* pointlists_error_text(int code) POINTLISTS_NOEXCEPT;
 
 /* The library's version, "MAJOR.MINOR". Static storage. */
-POINTLISTS_EXPORT const char* pointlists_version(void);
+POINTLISTS_EXPORT const char* pointlists_version(void) POINTLISTS_NOEXCEPT;
 
 /* ---- The in-process run --------------------------------------------- */
 
@@ -112,8 +119,8 @@ typedef struct pointlists_run_options {
 typedef struct pointlists_run_result {
   /* The exit status the process would have: 0, or the error number. */
   int exit_status;
-  /* The working directory after the run, in name order; the bytes of an
-   * entry with is_directory set are null. */
+  /* The working directory after the run, in name order; an entry's bytes
+   * are null when it is a directory, and may be null when size is 0. */
   pointlists_file* files;
   size_t file_count;
   /* The exact bytes of the two standard streams (the console report's
@@ -144,10 +151,10 @@ typedef struct pointlists_run_result {
  * programs' own. */
 POINTLISTS_EXPORT int pointlists_run(pointlists_program program, const pointlists_file* files,
                                      size_t file_count, const pointlists_run_options* options,
-                                     pointlists_run_result** result);
+                                     pointlists_run_result** result) POINTLISTS_NOEXCEPT;
 
 /* Frees a result of pointlists_run and everything in it; null is ignored. */
-POINTLISTS_EXPORT void pointlists_free_result(pointlists_run_result* result);
+POINTLISTS_EXPORT void pointlists_free_result(pointlists_run_result* result) POINTLISTS_NOEXCEPT;
 
 /* ---- Typed calls on doubles ----------------------------------------- */
 
@@ -165,15 +172,17 @@ POINTLISTS_EXPORT void pointlists_free_result(pointlists_run_result* result);
  * hull (the program writes an unread slot, which is none of the caller's
  * points). */
 POINTLISTS_EXPORT int pointlists_convex_hull(const double* x, const double* y, size_t count,
-                                             int32_t* hull, size_t* hull_count);
+                                             int32_t* hull, size_t* hull_count) POINTLISTS_NOEXCEPT;
 POINTLISTS_EXPORT int pointlists_convex_hull_interleaved(const double* xy, size_t count,
-                                                         int32_t* hull, size_t* hull_count);
+                                                         int32_t* hull,
+                                                         size_t* hull_count) POINTLISTS_NOEXCEPT;
 
 /* pelvane2's verdict on the polygon of count vertices in order: *convex is
  * set to 1 for "yes", 0 for "no". */
 POINTLISTS_EXPORT int pointlists_is_convex(const double* x, const double* y, size_t count,
-                                           int* convex);
-POINTLISTS_EXPORT int pointlists_is_convex_interleaved(const double* xy, size_t count, int* convex);
+                                           int* convex) POINTLISTS_NOEXCEPT;
+POINTLISTS_EXPORT int pointlists_is_convex_interleaved(const double* xy, size_t count,
+                                                       int* convex) POINTLISTS_NOEXCEPT;
 
 /* ---- Batch forms ---------------------------------------------------- */
 
@@ -196,13 +205,13 @@ POINTLISTS_EXPORT int pointlists_is_convex_interleaved(const double* xy, size_t 
 POINTLISTS_EXPORT int pointlists_convex_hulls(const double* xy, const int64_t* offsets,
                                               size_t list_count, unsigned threads,
                                               int32_t* statuses, int32_t* hulls,
-                                              int64_t* hull_offsets);
+                                              int64_t* hull_offsets) POINTLISTS_NOEXCEPT;
 
 /* convex (the caller's, list_count entries) receives 1 or 0 per list; 0
  * for a list that stopped. */
 POINTLISTS_EXPORT int pointlists_are_convex(const double* xy, const int64_t* offsets,
                                             size_t list_count, unsigned threads, int32_t* statuses,
-                                            uint8_t* convex);
+                                            uint8_t* convex) POINTLISTS_NOEXCEPT;
 
 #ifdef __cplusplus
 }
