@@ -3,6 +3,7 @@
 // while the GIL is held; each library call then runs with the GIL released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <cmath>
 #include <cstdint>
@@ -71,21 +72,22 @@ std::string TypeName(py::handle value) { return py::str(py::type::of(value).attr
 
 // An (n, 2) float64 array, C-contiguous (a copy when it is not).
 PointArray Points(py::handle value, const char* argument) {
-  if (!py::isinstance<py::array>(value)) {
+  py::object held = py::reinterpret_borrow<py::object>(value);
+  if (!py::isinstance<py::array>(held)) {
     try {
-      value = py::module_::import("numpy").attr("asarray")(value, "float64");
+      held = py::module_::import("numpy").attr("asarray")(held, "float64");
     } catch (py::error_already_set&) {
       throw py::type_error(std::string(argument) + ": an (n, 2) float64 array, not " +
                            TypeName(value));
     }
   }
-  py::array array = py::reinterpret_borrow<py::array>(value);
+  py::array array = py::reinterpret_borrow<py::array>(held);
   if (!array.dtype().is(py::dtype::of<double>()))
     throw py::type_error(std::string(argument) + ": an (n, 2) float64 array, not dtype " +
                          std::string(py::str(array.dtype())));
   if (array.ndim() != 2 || array.shape(1) != 2)
     throw py::value_error(std::string(argument) + ": an (n, 2) array, not shape " +
-                          std::string(py::str(value.attr("shape"))));
+                          std::string(py::str(array.attr("shape"))));
   return PointArray::ensure(array);
 }
 
@@ -104,6 +106,9 @@ OffsetArray Offsets(py::handle value, py::ssize_t pointCount, const char* argume
     }
   }
   const char kind = array.dtype().kind();
+  if (array.size() == 0)
+    throw py::value_error(std::string(argument) +
+                          ": a 1-D array of one entry more than there are lists");
   if (kind != 'i' && kind != 'u')
     throw py::type_error(std::string(argument) + ": a 1-D integer array, not dtype " +
                          std::string(py::str(array.dtype())));

@@ -44,7 +44,7 @@ class RunError(Exception):
     """A stop of the program on the points given: .number (201, 205, 207, ...) and .text."""
 
     def __init__(self, number: int, text: str):
-        super().__init__(f"Runtime error {number:3d}: {text}")
+        super().__init__(text)
         self.number = number
         self.text = text
 

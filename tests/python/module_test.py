@@ -49,9 +49,16 @@ def masked(data):
     return LOCATION.sub(b"at LLLLLLLL", data)
 
 
+def number_text(value):
+    """Text that reads back to the double: repr's digits, and beyond the extended range for infinities."""
+    if numpy.isinf(value):
+        return "1e5120" if value > 0 else "-1e5120"
+    return repr(float(value))
+
+
 def text_of(points):
     """The list as text that reads back to the same doubles."""
-    return (f"{len(points)}\n" + "".join(f"{x!r} {y!r}\n" for x, y in points)).encode()
+    return (f"{len(points)}\n" + "".join(f"{number_text(x)} {number_text(y)}\n" for x, y in points)).encode()
 
 
 # ---- run(): the same bytes as the program ---------------------------------
