@@ -38,11 +38,11 @@ kLargestChunk = 2000
 
 
 class Stop(NamedTuple):
-    """A run that ended without a result: its place in the list, its number, its line."""
+    """A run that ended without a result: its place in the list, its number, its report."""
 
     index: int
     number: int
-    line: str
+    report: str
 
 
 class ChunkResult(NamedTuple):
@@ -84,7 +84,7 @@ def input_files(directory: str, name: str) -> dict:
 
 
 def run_one(program: str, directory: str) -> tuple[int, str]:
-    """Runs program in directory; (0, "") or (the stop's number, its line)."""
+    """Runs program in directory; (0, "") or (the stop's number, its report)."""
     import pointlists
 
     input_name, result_name = FILES[program]
@@ -93,26 +93,26 @@ def run_one(program: str, directory: str) -> tuple[int, str]:
     try:
         files = input_files(directory, input_name)
     except OSError as error:
-        return error.errno or 255, f"{directory}: {input_name}: {error.strerror}"
+        return error.errno or 255, f"{input_name}: {error.strerror}"
     outcome = pointlists.run(program, files)
     if outcome.exit_status != 0:
-        return outcome.exit_status, f"{directory}: {report_text(outcome)}"
+        return outcome.exit_status, report_text(outcome)
     try:
         with open(result_path, "wb") as stream:
             stream.write(outcome.files[result_name])
     except OSError as error:
         remove_old_result(result_path)
-        return error.errno or 255, f"{directory}: {result_name}: {error.strerror}"
+        return error.errno or 255, f"{result_name}: {error.strerror}"
     return 0, ""
 
 
 def run_chunk(program: str, first_index: int, directories: Sequence[str]) -> ChunkResult:
-    """One task: the runs of a chunk of directories, on the worker that has it."""
+    """One task: the runs of a chunk of directories (absolute paths), on the worker that has it."""
     stops = []
     for offset, directory in enumerate(directories):
-        number, line = run_one(program, directory)
+        number, report = run_one(program, directory)
         if number != 0:
-            stops.append(Stop(first_index + offset, number, line))
+            stops.append(Stop(first_index + offset, number, report))
     return ChunkResult(len(directories), stops)
 
 
@@ -181,9 +181,11 @@ def run_all(client, program: str, directories: Sequence[str], size: int) -> tupl
     # even when this file runs as __main__.
     from pointlists import batch
 
+    # A worker's working directory is its own: it is given absolute paths.
+    absolute = [os.path.abspath(directory) for directory in directories]
     futures = [
         client.submit(batch.run_chunk, program, start, chunk, pure=False)
-        for start, chunk in chunks(directories, size)
+        for start, chunk in chunks(absolute, size)
     ]
     if sys.stdout.isatty():
         progress(futures)
@@ -208,7 +210,7 @@ def main(argv: Sequence[str] | None = None) -> int:
         if cluster is not None:
             cluster.close()
     for stop in stops:
-        print(stop.line, file=sys.stderr)
+        print(f"{arguments.directories[stop.index]}: {stop.report}", file=sys.stderr)
     print(summary(runs, stops, seconds), file=sys.stderr)
     return 1 if stops else 0
 
