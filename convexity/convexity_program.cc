@@ -26,6 +26,11 @@ constinit thread_local ConvexityCheck check{};
 
 }  // namespace
 
+void ClearPelvane2Storage() {
+  stream = TextStream{};
+  check = ConvexityCheck{};
+}
+
 int Pelvane2Main(int argc, const char* const* argv) {
   if (AnsweredHelpOrVersion(argc, argv, kUsage, kVersion)) return 0;
   ReportToConsole = true;

@@ -147,6 +147,11 @@ void FindHullCountingEverySide(GiftWrap& wrap) {
   WrapFromTheStart(wrap, test);
 }
 
+void ClearHullSolverStorage() {
+  stream = TextStream{};
+  solver = GiftWrap{};
+}
+
 void RunHullSolver(const char* inputName, const char* outputName) {
   ReadPointList(stream, inputName, solver.points);
   FindHull(solver);

@@ -79,6 +79,9 @@ void RunHosted(pointlists_program program, MemoryDirectory& directory, int argc,
   ThreadStateGuard guard;
   LibraryHost host(output);
   HostedScope scope(host, directory);
+  // Each run starts on the storage of a fresh process.
+  ClearHullSolverStorage();
+  ClearPelvane2Storage();
   try {
     output.exitStatus = MainBlockOf(program)(argc, argv);
   } catch (const RunEnded& ended) {
