@@ -72,11 +72,14 @@ set(pointlists_exact_version "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libpointlists1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "")
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS ON)
+# The shlibs file names the package for a program linked with the library
+# (only a library with a SONAME gets a line; the Python extension has none).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# dpkg's trigger runs ldconfig; the maintainer scripts that CPack would
-# write for it are replaced by these, which do nothing else.
+# dpkg runs ldconfig on this trigger; the maintainer scripts that CPack
+# writes to call it are taken out after the build (strip_ldconfig_scripts).
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip_ldconfig_scripts.cmake)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
     "exact convexity test and convex hull of point lists, shared library
 The programs pelvane2 and tarvel (convexity of a polygon, convex hull by
