@@ -107,6 +107,11 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "libpointlists1 (= ${pointlists_exact_version}), ${POINTLISTS_PYTHON_DEPENDS}, python3-numpy, python3-dask, python3-distributed")
+# Byte code compiled on installation and removed with the package, as
+# Debian's Python packages do.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    ${PROJECT_SOURCE_DIR}/packaging/python/postinst ${PROJECT_SOURCE_DIR}/packaging/python/prerm)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION
     "exact convexity test and convex hull of point lists, Python 3 module
 The pointlists library for Python 3 on numpy arrays: run() of the
