@@ -20,13 +20,13 @@ def python_example(readme: str) -> str:
         elif block:
             blocks.append("\n".join(block).strip("\n"))
             block = []
-    return next(b for b in blocks if re.search(r"^import pointlists", b, re.M))
+    return next(b for b in blocks if re.search(r"^import .*\bpointlists\b", b, re.M))
 
 
 def test_the_readme_python_example_prints_what_it_says():
     with open(os.environ["README"], encoding="utf-8") as file:
         example = python_example(file.read())
-    expected = [m[1] for m in re.finditer(r"^print\(.*\)  # (.*)$", example, re.M)]
+    expected = [m[1] for m in re.finditer(r"print\(.*\)  # (.*)$", example, re.M)]
     assert expected, "the example shows no output"
     done = subprocess.run([sys.executable, "-c", example], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
