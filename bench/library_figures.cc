@@ -164,12 +164,12 @@ HullRun CgalHulls(const Lists& lists) {
 
 void PrintHullRow(const char* shape, size_t points, const char* library, const HullRun& run,
                   double ours) {
-  std::printf("%-15s %4zu  %-10s %12.0f %10.1f %9.2f\n", shape, points, library,
+  std::printf("%-16s %4zu  %-10s %12.0f %10.1f %9.2f\n", shape, points, library,
               run.listsPerSecond, run.meanHullSize, ours / run.listsPerSecond);
 }
 
 int Hulls() {
-  std::printf("%-15s %4s  %-10s %12s %10s %9s\n", "lists", "n", "library", "lists/s",
+  std::printf("%-16s %4s  %-10s %12s %10s %9s\n", "lists", "n", "library", "lists/s",
               "hull size", "ours/it");
   for (const size_t points : {10, 60, 100}) {
     for (const bool circle : {false, true}) {
