@@ -37,8 +37,7 @@ constexpr double kMinimumSeconds = 0.5;
 constexpr size_t kListsPerBatch = 20000;
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Repeats work (which handles `items` items a call) for at least
@@ -164,13 +163,13 @@ HullRun CgalHulls(const Lists& lists) {
 
 void PrintHullRow(const char* shape, size_t points, const char* library, const HullRun& run,
                   double ours) {
-  std::printf("%-16s %4zu  %-10s %12.0f %10.1f %9.2f\n", shape, points, library,
-              run.listsPerSecond, run.meanHullSize, ours / run.listsPerSecond);
+  std::printf("%-16s %4zu  %-10s %12.0f %10.1f %9.2f\n", shape, points, library, run.listsPerSecond,
+              run.meanHullSize, ours / run.listsPerSecond);
 }
 
 int Hulls() {
-  std::printf("%-16s %4s  %-10s %12s %10s %9s\n", "lists", "n", "library", "lists/s",
-              "hull size", "ours/it");
+  std::printf("%-16s %4s  %-10s %12s %10s %9s\n", "lists", "n", "library", "lists/s", "hull size",
+              "ours/it");
   for (const size_t points : {10, 60, 100}) {
     for (const bool circle : {false, true}) {
       const char* shape = circle ? "clockwise circle" : "scattered";
@@ -198,8 +197,8 @@ int Hulls() {
 int Threads() {
   cpu_set_t allowed;
   sched_getaffinity(0, sizeof allowed, &allowed);
-  std::printf("cores allowed: %d\n%7s %12s %8s %10s\n", CPU_COUNT(&allowed), "threads",
-              "lists/s", "speed-up", "of N");
+  std::printf("cores allowed: %d\n%7s %12s %8s %10s\n", CPU_COUNT(&allowed), "threads", "lists/s",
+              "speed-up", "of N");
   const Lists lists = Scattered(10 * kListsPerBatch, 60, 2);
   const double one = PointlistsHulls(lists, 1).listsPerSecond;
   for (const unsigned threads : {1u, 2u, 4u, 8u}) {
@@ -236,8 +235,7 @@ int Runs(const std::string& tree) {
   size_t stops = 0;
   const double rate = Rate(inputs.size(), [&] {
     for (const std::string& input : inputs) {
-      const pointlists_file file{"input2.txt",
-                                 reinterpret_cast<const unsigned char*>(input.data()),
+      const pointlists_file file{"input2.txt", reinterpret_cast<const unsigned char*>(input.data()),
                                  input.size(), 0};
       pointlists_run_result* result = nullptr;
       if (pointlists_run(POINTLISTS_TARVEL, &file, 1, nullptr, &result) != 0 ||

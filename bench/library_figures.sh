@@ -30,7 +30,9 @@ rate_of() { sed -n 's/.* \([0-9][0-9]*\) runs\/s.*/\1/p'; }
 
 echo
 echo "== run() of tarvel, one core (taskset -c $core), 60 scattered points"
-recipe=$(taskset -c "$core" bash "$root/bench/many_inputs.sh" 500 "$build/hull" | head -n 1)
+# The script's first line is the timed pass; the second, its check.
+recipe=$(taskset -c "$core" bash "$root/bench/many_inputs.sh" 500 "$build/hull")
+recipe=${recipe%%$'\n'*}
 echo "recipe, a process per input: $recipe"
 in_c=$(taskset -c "$core" "$figures" run "$work/runs")
 echo "$in_c"
@@ -50,7 +52,8 @@ echo "== the batch hull on threads, 200000 lists of 60 scattered points"
 
 echo
 echo "== 4000 directories, every core: the xargs recipe against pointlists-batch"
-bash "$root/bench/many_inputs.sh" 4000 "$build/hull" | head -n 1 | sed 's/^/xargs recipe: /'
+recipe=$(bash "$root/bench/many_inputs.sh" 4000 "$build/hull")
+echo "xargs recipe: ${recipe%%$'\n'*}"
 start=$(date +%s.%N)
 summary=$(cd "$work" && /usr/bin/python3 "$build/python/pointlists-batch" tarvel runs/*/ 2>&1)
 end=$(date +%s.%N)

@@ -101,8 +101,7 @@ OffsetArray Offsets(py::handle value, py::ssize_t pointCount, const char* argume
     try {
       array = py::module_::import("numpy").attr("asarray")(value);
     } catch (py::error_already_set&) {
-      throw py::type_error(std::string(argument) + ": a 1-D integer array, not " +
-                           TypeName(value));
+      throw py::type_error(std::string(argument) + ": a 1-D integer array, not " + TypeName(value));
     }
   }
   const char kind = array.dtype().kind();
@@ -181,6 +180,8 @@ DirectoryCopy CopyFiles(py::handle value) {
   copy.contents.reserve(files.size());
   for (auto [name, content] : files) {
     copy.names.push_back(FileName(name));
+    if (copy.names.back().find('\0') != std::string::npos)
+      throw py::value_error("files: a name holds a zero byte");
     if (content.is(DirectoryValue())) {
       copy.contents.emplace_back();
       copy.entries.push_back({nullptr, nullptr, 0, 1});
@@ -212,6 +213,8 @@ std::vector<std::string> CopyArguments(py::handle value) {
     if (!py::isinstance<py::str>(argument))
       throw py::type_error("args: each a str, not " + TypeName(argument));
     arguments.push_back(argument.cast<std::string>());
+    if (arguments.back().find('\0') != std::string::npos)
+      throw py::value_error("args: an argument holds a zero byte");
   }
   return arguments;
 }
@@ -233,10 +236,11 @@ RunOutcome Run(py::handle program, py::handle files, py::handle args) {
   int code;
   {
     py::gil_scoped_release unlocked;
-    code = pointlists_run(which, directory.entries.data(), directory.entries.size(), &options,
-                          &raw);
+    code =
+        pointlists_run(which, directory.entries.data(), directory.entries.size(), &options, &raw);
   }
-  if (code != POINTLISTS_OK) RaiseError(code, code == POINTLISTS_ERROR_BAD_FILE_NAME ? "files" : "run");
+  if (code != POINTLISTS_OK)
+    RaiseError(code, code == POINTLISTS_ERROR_BAD_FILE_NAME ? "files" : "run");
   std::unique_ptr<pointlists_run_result, void (*)(pointlists_run_result*)> owned(
       raw, pointlists_free_result);
   RunOutcome outcome;
@@ -246,9 +250,8 @@ RunOutcome Run(py::handle program, py::handle files, py::handle args) {
     py::object name = py::reinterpret_steal<py::object>(
         PyUnicode_DecodeFSDefaultAndSize(file.name, static_cast<py::ssize_t>(strlen(file.name))));
     if (!name) throw py::error_already_set();
-    outcome.files[name] =
-        file.is_directory ? py::reinterpret_borrow<py::object>(DirectoryValue())
-                          : py::object(BytesOf(file.bytes, file.size));
+    outcome.files[name] = file.is_directory ? py::reinterpret_borrow<py::object>(DirectoryValue())
+                                            : py::object(BytesOf(file.bytes, file.size));
   }
   outcome.standardOutput = BytesOf(raw->standard_output, raw->standard_output_size);
   outcome.standardError = BytesOf(raw->standard_error, raw->standard_error_size);
@@ -323,8 +326,8 @@ py::tuple AreConvex(py::handle pointsValue, py::handle offsetsValue, py::handle 
   int code;
   {
     py::gil_scoped_release unlocked;
-    code = pointlists_are_convex(points.data(), offsets.data(), static_cast<size_t>(lists),
-                                 threads, statuses.mutable_data(),
+    code = pointlists_are_convex(points.data(), offsets.data(), static_cast<size_t>(lists), threads,
+                                 statuses.mutable_data(),
                                  reinterpret_cast<uint8_t*>(convex.mutable_data()));
   }
   if (code != POINTLISTS_OK) RaiseError(code, "points");
@@ -334,7 +337,8 @@ py::tuple AreConvex(py::handle pointsValue, py::handle offsetsValue, py::handle 
 }  // namespace
 
 PYBIND11_MODULE(_native, module) {
-  module.doc() = "The programs pelvane2, tarvel and tarvelw in-process: see the pointlists package.";
+  module.doc() =
+      "The programs pelvane2, tarvel and tarvelw in-process: see the pointlists package.";
 
   py::class_<DirectoryMarker>(module, "Directory",
                               "The type of pointlists.DIRECTORY, the value of an empty directory.")
@@ -342,7 +346,8 @@ PYBIND11_MODULE(_native, module) {
   DirectoryValue() = py::cast(DirectoryMarker{}).release();
   module.attr("DIRECTORY") = DirectoryValue();
 
-  py::class_<MessageBox>(module, "MessageBox", "tarvelw's report box: caption and text, never shown.")
+  py::class_<MessageBox>(module, "MessageBox",
+                         "tarvelw's report box: caption and text, never shown.")
       .def_readonly("caption", &MessageBox::caption, "\"Error\".")
       .def_readonly("text", &MessageBox::text, "The 29-character report, without its zero byte.")
       .def("__repr__", [](const MessageBox& box) {
@@ -355,14 +360,15 @@ PYBIND11_MODULE(_native, module) {
                     "The exit status: 0, or the number of the stop.")
       .def_readonly("files", &RunOutcome::files,
                     "The working directory after the run: name to bytes, or DIRECTORY.")
-      .def_readonly("stdout", &RunOutcome::standardOutput,
-                    "Standard output's exact bytes (a console report with its zero byte and CR LF).")
+      .def_readonly(
+          "stdout", &RunOutcome::standardOutput,
+          "Standard output's exact bytes (a console report with its zero byte and CR LF).")
       .def_readonly("stderr", &RunOutcome::standardError, "Standard error's exact bytes.")
       .def_readonly("message_box", &RunOutcome::messageBox,
                     "tarvelw's report box (caption, text), or None.")
       .def("__repr__", [](const RunOutcome& outcome) {
-        return "RunResult(exit_status=" + std::to_string(outcome.exitStatus) + ", files=" +
-               std::string(py::repr(outcome.files)) + ")";
+        return "RunResult(exit_status=" + std::to_string(outcome.exitStatus) +
+               ", files=" + std::string(py::repr(outcome.files)) + ")";
       });
 
   // RunError is made in Python (the package's __init__) and handed in, so

@@ -32,8 +32,11 @@ FILES = {
 }
 
 # Chunks per worker when none is given: enough to even out slow chunks,
-# few enough that the scheduler's cost per task stays small beside the runs.
-kChunksPerWorker = 8
+# few enough, and each large enough (a run with its files takes some
+# 70 us, a task some milliseconds of the scheduler's), that the cost per
+# task stays small beside the runs.
+kChunksPerWorker = 4
+kSmallestChunk = 64
 kLargestChunk = 2000
 
 
@@ -74,13 +77,13 @@ def input_files(directory: str, name: str) -> dict:
     import pointlists
 
     path = os.path.join(directory, name)
-    if os.path.isdir(path):
-        return {name: pointlists.DIRECTORY}
     try:
-        with open(path, "rb") as stream:
-            return {name: stream.read()}
+        with open(path, "rb", buffering=0) as stream:
+            return {name: stream.readall()}
     except FileNotFoundError:
         return {}
+    except IsADirectoryError:
+        return {name: pointlists.DIRECTORY}
 
 
 def run_one(program: str, directory: str) -> tuple[int, str]:
@@ -98,7 +101,7 @@ def run_one(program: str, directory: str) -> tuple[int, str]:
     if outcome.exit_status != 0:
         return outcome.exit_status, report_text(outcome)
     try:
-        with open(result_path, "wb") as stream:
+        with open(result_path, "wb", buffering=0) as stream:
             stream.write(outcome.files[result_name])
     except OSError as error:
         remove_old_result(result_path)
@@ -117,7 +120,12 @@ def run_chunk(program: str, first_index: int, directories: Sequence[str]) -> Chu
 
 
 def chunk_size(directories: int, workers: int) -> int:
-    return max(1, min(kLargestChunk, math.ceil(directories / (workers * kChunksPerWorker))))
+    return max(kSmallestChunk, min(kLargestChunk, math.ceil(directories / (workers * kChunksPerWorker))))
+
+
+def load_library() -> None:
+    """On each worker before the pass: the module imported, its library loaded."""
+    import pointlists  # noqa: F401
 
 
 def chunks(directories: Sequence[str], size: int) -> Iterable[tuple[int, Sequence[str]]]:
@@ -183,10 +191,8 @@ def run_all(client, program: str, directories: Sequence[str], size: int) -> tupl
 
     # A worker's working directory is its own: it is given absolute paths.
     absolute = [os.path.abspath(directory) for directory in directories]
-    futures = [
-        client.submit(batch.run_chunk, program, start, chunk, pure=False)
-        for start, chunk in chunks(absolute, size)
-    ]
+    starts, parts = zip(*chunks(absolute, size)) if absolute else ((), ())
+    futures = client.map(batch.run_chunk, [program] * len(parts), starts, parts, pure=False)
     if sys.stdout.isatty():
         progress(futures)
     results = client.gather(futures)
@@ -202,6 +208,9 @@ def main(argv: Sequence[str] | None = None) -> int:
     try:
         workers = max(1, len(client.scheduler_info()["workers"]))
         size = arguments.chunk or chunk_size(len(arguments.directories), workers)
+        from pointlists import batch
+
+        client.run(batch.load_library)
         start = time.perf_counter()
         runs, stops = run_all(client, arguments.program, arguments.directories, size)
         seconds = time.perf_counter() - start

@@ -267,6 +267,8 @@ BAD_ARGUMENTS = [
     (pointlists.run, ("tarvel", {"..": b""}), ValueError, "files"),
     (pointlists.run, ("tarvel", {"input2.txt": "text, not bytes"}), TypeError, "files"),
     (pointlists.run, ("tarvel", {3: b""}), TypeError, "files"),
+    (pointlists.run, ("tarvel", {"input2.txt\0x": b""}), ValueError, "files"),
+    (pointlists.run, ("tarvel", {}, ["--help\0"]), ValueError, "args"),
     (pointlists.run, ("tarvel", {}, "--help"), TypeError, "args"),
     (pointlists.run, ("tarvel", {}, [b"--help"]), TypeError, "args"),
 ]
