@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr char kCaption[] = "Error";
-
 // The result handed to the caller, with the storage its pointers point into.
 struct OwnedResult : pointlists_run_result {
   std::map<std::string, MemoryEntry, std::less<>> entries;

@@ -12,7 +12,7 @@ import sys
 
 
 def python_example(readme: str) -> str:
-    section = readme.split("\n## As a library\n", 1)[1].split("\n## ", 1)[0]
+    section = re.split(r"\n###? ", readme.split("\n### As a library\n", 1)[1], maxsplit=1)[0]
     blocks, block = [], []
     for line in section.splitlines() + [""]:
         if line.startswith("    ") or (block and not line.strip()):
