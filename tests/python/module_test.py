@@ -285,11 +285,11 @@ def test_bad_arguments_raise_naming_the_argument(call, arguments, error, named):
 
 def longest_pause_of_this_thread(work):
     """Runs work on another thread; the longest gap between this thread's steps meanwhile."""
-    started, finished = threading.Event(), threading.Event()
+    looping, finished = threading.Event(), threading.Event()
     took = []
 
     def worker():
-        started.set()
+        looping.wait()  # this thread is stepping before the work starts
         begin = time.perf_counter()
         work()
         took.append(time.perf_counter() - begin)
@@ -297,8 +297,8 @@ def longest_pause_of_this_thread(work):
 
     thread = threading.Thread(target=worker)
     thread.start()
-    started.wait()
     longest, last = 0.0, time.perf_counter()
+    looping.set()
     while not finished.is_set():
         now = time.perf_counter()
         longest, last = max(longest, now - last), now
@@ -312,9 +312,11 @@ def circles(lists, points):
     return numpy.tile(one, (lists, 1)), numpy.arange(lists + 1) * points
 
 
-@pytest.mark.parametrize("call", [pointlists.convex_hulls, pointlists.are_convex])
-def test_a_batch_leaves_other_threads_running(call):
-    points, offsets = circles(20000, 99)
+# Sizes for a call of a few tenths of a second: the verdict is the quicker.
+@pytest.mark.parametrize("call,lists,size", [(pointlists.convex_hulls, 20000, 99),
+                                             (pointlists.are_convex, 200000, 40)])
+def test_a_batch_leaves_other_threads_running(call, lists, size):
+    points, offsets = circles(lists, size)
     pause, took = longest_pause_of_this_thread(lambda: call(points, offsets, threads=1))
     assert took > 0.05, "the batch is too short to tell"
     # Held, the GIL would stop this thread for the whole call.
