@@ -147,10 +147,13 @@ class Processes:
 @pytest.fixture
 def processes():
     started = Processes()
+    # A termination (a test runner's time limit) still stops them.
+    previous = signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     try:
         yield started
     finally:
         started.stop_all()
+        signal.signal(signal.SIGTERM, previous)
 
 
 @pytest.fixture
@@ -163,11 +166,14 @@ def cluster(processes, tmp_path):
     space = tmp_path / "dask"
     space.mkdir()
     quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "cwd": space}
+    # Should this test be killed outright, the scheduler ends itself once
+    # idle and the workers once it is gone.
     processes.start(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port),
-                     "--no-dashboard"], **quiet)
+                     "--no-dashboard", "--idle-timeout", "300s"], **quiet)
     for _ in range(2):
         processes.start(["dask", "worker", address, "--nworkers", "1", "--nthreads", "1",
-                         "--no-dashboard", "--local-directory", str(space)], **quiet)
+                         "--no-dashboard", "--local-directory", str(space),
+                         "--death-timeout", "60"], **quiet)
     with Client(address, timeout=60) as client:
         client.wait_for_workers(2, timeout=60)
         assert len(client.scheduler_info()["workers"]) == 2
