@@ -18,7 +18,15 @@ figures=$build/bench/library_figures
   { echo "no $figures or Python package in $build: build first" >&2; exit 1; }
 export PYTHONPATH=$build/python
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+started=()
+stop_started() {
+  if [ ${#started[@]} -gt 0 ]; then
+    kill "${started[@]}" 2>/dev/null || true
+    wait "${started[@]}" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap stop_started EXIT
 
 # The highest-numbered core this shell may use.
 core=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | sed 's/.*-//' | sort -n | tail -n 1)
@@ -59,6 +67,23 @@ summary=$(cd "$work" && /usr/bin/python3 "$build/python/pointlists-batch" tarvel
 end=$(date +%s.%N)
 awk -v s="$start" -v e="$end" -v summary="$summary" 'BEGIN {
   printf "pointlists-batch, local cluster (%s): %.2f s with the cluster'"'"'s start and stop\n", summary, e - s }'
+
+# The same on a cluster already running (a scheduler and a worker per
+# core on 127.0.0.1): the pass alone, the second of two.
+port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir "$work/dask"
+dask scheduler --host 127.0.0.1 --port "$port" --no-dashboard --idle-timeout 300s >/dev/null 2>&1 &
+started+=($!)
+dask worker "tcp://127.0.0.1:$port" --nworkers "$(nproc)" --nthreads 1 --no-dashboard \
+  --death-timeout 60 --local-directory "$work/dask" >/dev/null 2>&1 &
+started+=($!)
+/usr/bin/python3 -c "from distributed import Client
+Client('tcp://127.0.0.1:$port', timeout=60).wait_for_workers($(nproc), timeout=120)"
+for pass in first second; do
+  summary=$(cd "$work" && /usr/bin/python3 "$build/python/pointlists-batch" \
+    --scheduler "tcp://127.0.0.1:$port" tarvel runs/*/ 2>&1)
+done
+echo "pointlists-batch, a running cluster of $(nproc) workers, the second pass: $summary"
 
 echo
 echo "== peak memory: 10^6 lists of 60 points, hulled 10000 at a time"
