@@ -59,6 +59,7 @@ MainBlock MainBlockOf(pointlists_program program) {
     case POINTLISTS_PELVANE2: return Pelvane2Main;
     case POINTLISTS_TARVEL: return TarvelMain;
     case POINTLISTS_TARVELW: return TarvelwMain;
+    case POINTLISTS_PROGRAM_RANGE: break;
   }
   return nullptr;
 }
@@ -70,6 +71,7 @@ const char* ProgramName(pointlists_program program) {
     case POINTLISTS_PELVANE2: return "pelvane2";
     case POINTLISTS_TARVEL: return "tarvel";
     case POINTLISTS_TARVELW: return "tarvelw";
+    case POINTLISTS_PROGRAM_RANGE: break;
   }
   return nullptr;
 }

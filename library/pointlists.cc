@@ -104,7 +104,8 @@ size_t ListSize(const int64_t* offsets, size_t list) {
   return static_cast<size_t>(offsets[list + 1] - offsets[list]);
 }
 
-PointSource Interleaved(const double* xy) { return {xy, xy + 1, 2}; }
+// No points may come as a null array, which has no second value.
+PointSource Interleaved(const double* xy) { return {xy, xy == nullptr ? nullptr : xy + 1, 2}; }
 
 struct HullBatch {
   const double* xy;

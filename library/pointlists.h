@@ -58,7 +58,10 @@ extern "C" {
 typedef enum pointlists_program {
   POINTLISTS_PELVANE2 = 0, /* input1.txt -> output1.txt, report on stdout */
   POINTLISTS_TARVEL = 1,   /* input2.txt -> output2.txt, report on stdout */
-  POINTLISTS_TARVELW = 2   /* input.txt -> output.txt, report in a box */
+  POINTLISTS_TARVELW = 2,  /* input.txt -> output.txt, report in a box */
+  /* No program: it makes every non-negative int a value of the type, so
+   * that a wrong number is refused rather than undefined in C++. */
+  POINTLISTS_PROGRAM_RANGE = 0x7FFFFFFF
 } pointlists_program;
 
 typedef enum pointlists_error {

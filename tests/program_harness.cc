@@ -1,8 +1,6 @@
 #include "tests/program_harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -22,7 +20,11 @@
 #include <stdexcept>
 #include <thread>
 
+#if POINTLISTS_IN_PROCESS_RUNNER
+#include <gtest/gtest.h>
+
 #include "library/pointlists_cxx.h"
+#endif
 
 namespace {
 
@@ -221,6 +223,15 @@ bool IsConsoleReport(const std::string& output, int number) {
 
 // ---- The in-process runner ---------------------------------------------
 
+#if !POINTLISTS_IN_PROCESS_RUNNER
+// A build without the library (WebAssembly) has only processes.
+bool InProcessRunner() { return false; }
+bool Sandbox::RunsInProcess(const std::string&, const RunOptions&) const { return false; }
+std::string Sandbox::InProcessObstacle(const RunOptions&) const { return {}; }
+void Sandbox::NoteNeedsProcess(const std::string&) const {}
+ProgramOutcome Sandbox::RunInProcess(const std::string&, const RunOptions&) const { return {}; }
+pid_t Sandbox::StartInProcess(const std::string&, const RunOptions&) const { return -1; }
+#else
 bool InProcessRunner() {
   static const bool chosen = [] {
     const char* runner = getenv("POINTLISTS_RUNNER");
@@ -334,3 +345,4 @@ ProgramOutcome Sandbox::RunInProcess(const std::string& program, const RunOption
   if (result.messageBox) outcome.standardError += "Error: " + result.messageBox->text + "\n";
   return outcome;
 }
+#endif
