@@ -14,8 +14,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build/default}")
 figures=$build/bench/library_figures
-[ -x "$figures" ] && [ -d "$build/python/pointlists" ] ||
-  { echo "no $figures or Python package in $build: build first" >&2; exit 1; }
+if [ ! -x "$figures" ] || [ ! -d "$build/python/pointlists" ]; then
+  echo "no $figures or Python package in $build: build first" >&2
+  exit 1
+fi
 export PYTHONPATH=$build/python
 work=$(mktemp -d)
 started=()
@@ -79,7 +81,7 @@ dask worker "tcp://127.0.0.1:$port" --nworkers "$(nproc)" --nthreads 1 --no-dash
 started+=($!)
 /usr/bin/python3 -c "from distributed import Client
 Client('tcp://127.0.0.1:$port', timeout=60).wait_for_workers($(nproc), timeout=120)"
-for pass in first second; do
+for _ in first second; do
   summary=$(cd "$work" && /usr/bin/python3 "$build/python/pointlists-batch" \
     --scheduler "tcp://127.0.0.1:$port" tarvel runs/*/ 2>&1)
 done

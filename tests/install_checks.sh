@@ -179,10 +179,11 @@ printf 'x\n' >"$scratch/runs/b/input2.txt"
 batch_status=0
 (cd "$scratch" && env -u PYTHONPATH pointlists-batch --workers 1 tarvel runs/a runs/b) \
   >"$scratch/batch.out" 2>"$scratch/batch.err" || batch_status=$?
-[ "$batch_status" -eq 1 ] && [ -f "$scratch/runs/a/output2.txt" ] &&
-  [ ! -e "$scratch/runs/b/output2.txt" ] &&
-  grep -qx 'runs/b: Runtime error 106 at [0-9A-F]\{8\}' "$scratch/batch.err" ||
+if [ "$batch_status" -ne 1 ] || [ ! -f "$scratch/runs/a/output2.txt" ] ||
+  [ -e "$scratch/runs/b/output2.txt" ] ||
+  ! grep -qx 'runs/b: Runtime error 106 at [0-9A-F]\{8\}' "$scratch/batch.err"; then
   fail "pointlists-batch installed: status $batch_status, $(cat "$scratch/batch.err")"
+fi
 warnings=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/pointlists-batch.1.gz 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man pointlists-batch: $warnings"
 echo "installed: a C program linked through pkg-config, the module, pointlists-batch and its page"
