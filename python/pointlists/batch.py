@@ -204,7 +204,12 @@ def run_all(client, program: str, directories: Sequence[str], size: int) -> tupl
 def main(argv: Sequence[str] | None = None) -> int:
     arguments = parse_arguments(sys.argv[1:] if argv is None else argv)
     quiet_dask()
-    client, cluster = open_client(arguments)
+    try:
+        client, cluster = open_client(arguments)
+    except (OSError, TimeoutError) as error:
+        where = arguments.scheduler or "a local cluster"
+        print(f"pointlists-batch: no cluster at {where}: {error}", file=sys.stderr)
+        return 2
     try:
         workers = max(1, len(client.scheduler_info()["workers"]))
         size = arguments.chunk or chunk_size(len(arguments.directories), workers)

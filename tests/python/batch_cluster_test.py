@@ -253,6 +253,18 @@ def test_a_clean_pass_says_nothing_but_its_summary(tmp_path):
     assert re.fullmatch(rb"5 runs, 0 stopped, \d+ runs/s\n", done.stderr), done.stderr
 
 
+def test_an_unreachable_scheduler_is_no_stop(tmp_path):
+    (tmp_path / "d").mkdir()
+    (tmp_path / "d" / "output2.txt").write_bytes(b"old\r\n")
+    done = subprocess.run([PYTHON, "-m", "pointlists.batch", "--scheduler",
+                           f"tcp://127.0.0.1:{free_port()}", "tarvel", "d"], cwd=tmp_path,
+                          capture_output=True, timeout=120,
+                          env={**os.environ, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+    assert done.returncode == 2, done.stderr
+    assert done.stderr.startswith(b"pointlists-batch: no cluster at tcp://127.0.0.1:")
+    assert (tmp_path / "d" / "output2.txt").read_bytes() == b"old\r\n"
+
+
 @pytest.mark.parametrize("arguments", [[], ["tarvel"], ["nonsuch", "d"], ["tarvel", "d", "--workers", "0"]])
 def test_usage_errors_start_no_cluster(tmp_path, arguments):
     done = subprocess.run([PYTHON, "-m", "pointlists.batch", *arguments], cwd=tmp_path,
