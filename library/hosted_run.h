@@ -1,6 +1,16 @@
 // The programs run inside the caller's process: the thread's state set up
 // for a run and given back afterwards, the run's ends caught, its
 // standard streams and box kept.
+//
+// The run state is thread-local rather than a context handed down: the
+// programs keep their static storage and every signature (IoCheck,
+// ErrorStop and the stream calls reach it without an argument), so the
+// library runs their code unchanged, and in the static programs a
+// thread-local is as cheap as a global. Here it is in the dynamic TLS
+// model, since Python loads the library with dlopen and its 12 KB of run
+// state would not fit the static TLS that initial-exec needs; a function
+// looks its block up once, and a 60-point hull costs the same through the
+// shared library as linked from the archive (2.4-2.5 us each).
 #pragma once
 
 #include <cerrno>

@@ -8,6 +8,7 @@ usage: library_consumer_test.py BUILD_DIR README CMAKE C_COMPILER CXX_COMPILER
 """
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -35,6 +36,9 @@ def run(command, **kwargs):
 
 def main():
     build, readme, cmake, c_compiler, cxx_compiler = sys.argv[1:6]
+    if shutil.which("pkg-config") is None:
+        print("skipped: no pkg-config (apt-get install pkgconf)")
+        sys.exit(77)
     c_code, c_output, cpp_code, cpp_output = examples(readme)
     with tempfile.TemporaryDirectory(prefix="pointlists-consumer-") as scratch:
         prefix = os.path.join(scratch, "prefix")

@@ -179,6 +179,24 @@ const BadCall kBadCalls[] = {
      [](int32_t* out, size_t*, int64_t*) {
        return pointlists_are_convex(kSquare, kGoodOffsets, 2, 1, out, nullptr);
      }},
+    {"RunArgumentsMissing", POINTLISTS_ERROR_NULL_ARGUMENT,
+     [](int32_t*, size_t*, int64_t*) {
+       const pointlists_run_options options{nullptr, 2, -1};
+       pointlists_run_result* result = nullptr;
+       return pointlists_run(POINTLISTS_TARVEL, nullptr, 0, &options, &result);
+     }},
+    {"RunNullArgument", POINTLISTS_ERROR_NULL_ARGUMENT,
+     [](int32_t*, size_t*, int64_t*) {
+       const char* const arguments[] = {"--help", nullptr};
+       const pointlists_run_options options{arguments, 2, -1};
+       pointlists_run_result* result = nullptr;
+       return pointlists_run(POINTLISTS_TARVEL, nullptr, 0, &options, &result);
+     }},
+    {"RunFilesMissing", POINTLISTS_ERROR_NULL_ARGUMENT,
+     [](int32_t*, size_t*, int64_t*) {
+       pointlists_run_result* result = nullptr;
+       return pointlists_run(POINTLISTS_TARVEL, nullptr, 1, nullptr, &result);
+     }},
     {"RunWithoutResult", POINTLISTS_ERROR_NULL_ARGUMENT,
      [](int32_t*, size_t*, int64_t*) {
        return pointlists_run(POINTLISTS_TARVEL, nullptr, 0, nullptr, nullptr);
