@@ -70,7 +70,7 @@ def segment_meets_box(a, b, box):
 
 
 def reference_of(program):
-    name = os.path.basename(program).removesuffix(".js")
+    name = os.path.basename(program).removesuffix(".wasm")
     return os.path.join(REFERENCE_BUILD, REFERENCE_PATHS[name])
 
 
@@ -477,7 +477,7 @@ class PointPlotTest(unittest.TestCase):
                     self.assertEqual(program.returncode, 0 if count <= capacity else 201)
 
     def test_a_pipe_gives_the_picture_of_the_file(self):
-        if POINTPLOT.endswith(".js"):
+        if POINTPLOT.endswith(".wasm"):
             self.skipTest("the web build's programs are given files, not standard input")
         # Points missing at the end are named from the same read as the points.
         text = b"3\n1 1\n"

@@ -9,6 +9,7 @@ Exit 77 (skipped) without Chromium, chromedriver or python3-selenium.
 """
 import base64
 import functools
+import gzip
 import http.server
 import os
 import random
@@ -683,6 +684,15 @@ def site_size():
     return total, files
 
 
+def site_gzip_size():
+    total = 0
+    for folder, _, names in os.walk(SITE):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                total += len(gzip.compress(f.read(), compresslevel=9, mtime=0))
+    return total
+
+
 def timings(driver):
     data = circle()
     browser, native = [], []
@@ -742,7 +752,8 @@ def main():
         api.check("run() against the native programs", lambda: check_api(driver, counts))
 
         total, files = site_size()
-        print(f"\nsite: {total} bytes ({total / 1024:.1f} KiB) in {len(files)} files")
+        print(f"\nsite: {total} bytes ({total / 1024:.1f} KiB) in {len(files)} files, "
+              f"{site_gzip_size()} bytes as a server sends it gzip-compressed (level 9, file by file)")
         for name, size in files:
             print(f"  {size:8d}  {name}")
         open_page(driver, driver.base)
