@@ -80,6 +80,10 @@ PointArray Points(py::handle value, const char* argument) {
       throw py::type_error(std::string(argument) + ": an (n, 2) float64 array, not " +
                            TypeName(value));
     }
+    // A scalar (None reads as NaN) is no list of points at all.
+    if (py::reinterpret_borrow<py::array>(held).ndim() == 0)
+      throw py::type_error(std::string(argument) + ": an (n, 2) float64 array, not " +
+                           TypeName(value));
   }
   py::array array = py::reinterpret_borrow<py::array>(held);
   if (!array.dtype().is(py::dtype::of<double>()))

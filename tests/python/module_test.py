@@ -247,6 +247,7 @@ BAD_ARGUMENTS = [
     (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=numpy.float32),), TypeError, "points"),
     (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=numpy.int64),), TypeError, "points"),
     (pointlists.convex_hull, ("abc",), TypeError, "points"),
+    (pointlists.convex_hull, (None,), TypeError, "points"),
     (pointlists.convex_hull, (numpy.array([[0.0, numpy.nan]]),), ValueError, "points"),
     (pointlists.is_convex, ([[0.0, 1.0], [2.0]],), TypeError, "points"),
     (pointlists.is_convex, (numpy.array([[numpy.nan, 0.0]] * 3),), ValueError, "points"),
