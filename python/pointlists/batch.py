@@ -65,11 +65,29 @@ def report_text(outcome) -> str:
     return text.replace("\0", "").replace("\r", "").rstrip("\n")
 
 
-def remove_old_result(path: str) -> None:
+def remove_old_result(path: str) -> bool:
+    """As the recipe's `find -delete`: a file, or an empty directory, goes.
+
+    False when a directory that is not empty holds the result's name: it
+    stays, for the run to meet as the program would.
+    """
     try:
         os.unlink(path)
     except FileNotFoundError:
         pass
+    except IsADirectoryError:
+        try:
+            os.rmdir(path)
+        except OSError:
+            return False
+    return True
+
+
+def write_all(path: str, data: bytes) -> None:
+    with open(path, "wb", buffering=0) as stream:
+        view = memoryview(data)
+        while view:
+            view = view[stream.write(view) :]
 
 
 def input_files(directory: str, name: str) -> dict:
@@ -92,17 +110,18 @@ def run_one(program: str, directory: str) -> tuple[int, str]:
 
     input_name, result_name = FILES[program]
     result_path = os.path.join(directory, result_name)
-    remove_old_result(result_path)
+    result_is_file = remove_old_result(result_path)
     try:
         files = input_files(directory, input_name)
     except OSError as error:
         return error.errno or 255, f"{input_name}: {error.strerror}"
+    if not result_is_file:
+        files[result_name] = pointlists.DIRECTORY
     outcome = pointlists.run(program, files)
     if outcome.exit_status != 0:
         return outcome.exit_status, report_text(outcome)
     try:
-        with open(result_path, "wb", buffering=0) as stream:
-            stream.write(outcome.files[result_name])
+        write_all(result_path, outcome.files[result_name])
     except OSError as error:
         remove_old_result(result_path)
         return error.errno or 255, f"{result_name}: {error.strerror}"

@@ -79,6 +79,10 @@ def make_tree(root: Path, program: str, directories: int, seed: int) -> list[str
             (directory / input_name).write_bytes(content)
         if index % 7 == 3:
             (directory / result_name).write_bytes(b"an old result\r\n")
+        elif index % 101 in (50, 80):  # a result's name taken by a directory
+            (directory / result_name).mkdir()
+            if index % 101 == 80:
+                (directory / result_name / "kept").write_bytes(b"")
         names.append(name)
     return names
 
@@ -88,13 +92,14 @@ def native_pass(root: Path, program: str, binary: str, names: list[str]) -> tupl
     _, result_name = FILES[program]
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    for name in names:
-        (root / name / result_name).unlink(missing_ok=True)
+    # find -delete: files, and directories that are empty.
+    subprocess.run(["find", *names, "-name", result_name, "-delete"], cwd=root,
+                   capture_output=True)
     lines = []
     for name in names:
         done = subprocess.run([binary], cwd=root / name, capture_output=True, env=environment)
         if done.returncode != 0:
-            (root / name / result_name).unlink(missing_ok=True)
+            subprocess.run(["rm", "-f", name + "/" + result_name], cwd=root, capture_output=True)
             # tarvelw without a display writes "Error: " and its report on
             # standard error; the console programs on standard output.
             report = done.stdout or done.stderr.removeprefix(b"Error: ")
