@@ -74,9 +74,9 @@ awk -v s="$start" -v e="$end" -v summary="$summary" 'BEGIN {
 # core on 127.0.0.1): the pass alone, the second of two.
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 mkdir "$work/dask"
-dask scheduler --host 127.0.0.1 --port "$port" --no-dashboard --idle-timeout 300s >/dev/null 2>&1 &
+/usr/bin/dask scheduler --host 127.0.0.1 --port "$port" --no-dashboard --idle-timeout 300s >/dev/null 2>&1 &
 started+=($!)
-dask worker "tcp://127.0.0.1:$port" --nworkers "$(nproc)" --nthreads 1 --no-dashboard \
+/usr/bin/dask worker "tcp://127.0.0.1:$port" --nworkers "$(nproc)" --nthreads 1 --no-dashboard \
   --death-timeout 60 --local-directory "$work/dask" >/dev/null 2>&1 &
 started+=($!)
 /usr/bin/python3 -c "from distributed import Client

@@ -29,6 +29,8 @@ from pathlib import Path
 import pytest
 
 PYTHON = "/usr/bin/python3"
+# Debian's command, for Debian's Python, whatever else PATH holds.
+DASK = "/usr/bin/dask" if os.path.exists("/usr/bin/dask") else "dask"
 FILES = {
     "pelvane2": ("input1.txt", "output1.txt"),
     "tarvel": ("input2.txt", "output2.txt"),
@@ -173,10 +175,10 @@ def cluster(processes, tmp_path):
     quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, "cwd": space}
     # Should this test be killed outright, the scheduler ends itself once
     # idle and the workers once it is gone.
-    processes.start(["dask", "scheduler", "--host", "127.0.0.1", "--port", str(port),
+    processes.start([DASK, "scheduler", "--host", "127.0.0.1", "--port", str(port),
                      "--no-dashboard", "--idle-timeout", "300s"], **quiet)
     for _ in range(2):
-        processes.start(["dask", "worker", address, "--nworkers", "1", "--nthreads", "1",
+        processes.start([DASK, "worker", address, "--nworkers", "1", "--nthreads", "1",
                          "--no-dashboard", "--local-directory", str(space),
                          "--death-timeout", "60"], **quiet)
     with Client(address, timeout=60) as client:
