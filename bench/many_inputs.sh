@@ -44,18 +44,7 @@ manual_block() {
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # 60 points per input, from a fixed seed so every pass sees the same files.
-awk -v dirs="$dirs" -v runs="$work/runs" 'BEGIN {
-  srand(1);
-  system("mkdir " runs);
-  for (d = 1; d <= dirs; d++) {
-    dir = sprintf("%s/run%05d", runs, d);
-    system("mkdir " dir);
-    file = dir "/input2.txt";
-    print 60 > file;
-    for (i = 0; i < 60; i++) printf "%.3f %.3f\n", rand() * 200 - 100, rand() * 200 - 100 > file;
-    close(file);
-  }
-}'
+bash "$root/bench/make_scattered_runs.sh" "$work/runs" "$dirs"
 
 # Runs the recipe's pass where runs/ lies, in the user's sh; leaves its
 # exit status in pass_status, its output in pass.out and pass.err.

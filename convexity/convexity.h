@@ -24,3 +24,11 @@ void CountTurns(ConvexityCheck& check);
 
 // True when all turns are zero or positive, or all strictly negative.
 bool IsConvex(const ConvexityCheck& check);
+
+// Gives pelvane2's storage the zeros a process starts with, for a host
+// that runs it again in the same thread.
+void ClearPelvane2Storage();
+
+// pelvane2's main block: 0 after answering --help or --version, otherwise
+// the run ends through FinishRun and it never returns.
+int Pelvane2Main(int argc, const char* const* argv);

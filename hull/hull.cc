@@ -129,8 +129,9 @@ void WriteHullLines(TextStream& stream, const GiftWrap& wrap) {
   }
 }
 
-TextStream stream;
-GiftWrap solver;
+// One run's stream and arrays per thread, for the library's threads.
+constinit thread_local TextStream stream{};
+constinit thread_local GiftWrap solver{};
 
 }  // namespace
 
@@ -144,6 +145,11 @@ void FindHull(GiftWrap& wrap) {
 void FindHullCountingEverySide(GiftWrap& wrap) {
   CountingTest test(wrap.points);
   WrapFromTheStart(wrap, test);
+}
+
+void ClearHullSolverStorage() {
+  stream = TextStream{};
+  solver = GiftWrap{};
 }
 
 void RunHullSolver(const char* inputName, const char* outputName) {

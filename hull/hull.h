@@ -30,3 +30,14 @@ void FindHullCountingEverySide(GiftWrap& wrap);
 // The whole run after start-up: reads inputName, finds the hull, writes
 // one line per hull point to outputName and ends the run.
 [[noreturn]] void RunHullSolver(const char* inputName, const char* outputName);
+
+// Gives RunHullSolver's storage the zeros a process starts with, for a
+// host that runs it again in the same thread (it counts on them: a point
+// is off the hull while its hullPosition is 0).
+void ClearHullSolverStorage();
+
+// The main blocks of tarvel (console report) and tarvelw (windowed
+// report): 0 after answering --help or --version, otherwise the run ends
+// through FinishRun and they never return.
+int TarvelMain(int argc, const char* const* argv);
+int TarvelwMain(int argc, const char* const* argv);

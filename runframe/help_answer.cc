@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runframe/run_frame.h"
+
 namespace {
 
 constexpr int kWriteErrorStatus = 1;
@@ -12,7 +14,7 @@ constexpr int kWriteErrorStatus = 1;
 // Whether every byte reached the descriptor; errno tells why not.
 bool WroteWhole(int descriptor, const char* text, size_t length) {
   while (length > 0) {
-    ssize_t written = write(descriptor, text, length);
+    ssize_t written = WriteStandardStream(descriptor, text, length);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) return false;
     if (written == 0) {
@@ -33,6 +35,7 @@ bool WroteWhole(int descriptor, const char* text, size_t length) {
   WroteWhole(2, kMiddle, sizeof kMiddle - 1);
   WroteWhole(2, reason, strlen(reason));
   WroteWhole(2, "\n", 1);
+  if (runHost != nullptr) runHost->EndRun(kWriteErrorStatus);
   _exit(kWriteErrorStatus);
 }
 

@@ -16,6 +16,16 @@
 #define POINTLISTS_FAULT_SIGNALS 0
 uintptr_t ImageStart();
 inline uintptr_t ImageEnd() { return UINTPTR_MAX; }
+#elif defined(POINTLISTS_SHARED_LIBRARY)
+// The library installs no fault handler. A location is an offset into the
+// library's own image, from its ELF header, which the linker always
+// defines (a shared object has no __executable_start); hidden, so that
+// the names can never bind to the host's.
+#define POINTLISTS_FAULT_SIGNALS 0
+extern "C" __attribute__((visibility("hidden"))) const char __ehdr_start[];
+extern "C" __attribute__((visibility("hidden"))) const char etext[];
+inline uintptr_t ImageStart() { return reinterpret_cast<uintptr_t>(__ehdr_start); }
+inline uintptr_t ImageEnd() { return reinterpret_cast<uintptr_t>(etext); }
 #else
 #define POINTLISTS_FAULT_SIGNALS 1
 extern "C" const char __executable_start[];

@@ -10,11 +10,12 @@
 #include "arithmetic/extended.h"
 #include "runframe/machine_context.h"
 
-int32_t exitStatus = 0;
-uint32_t errorLocation = 0;
-bool ReportToConsole = false;
+constinit thread_local int32_t exitStatus = 0;
+constinit thread_local uint32_t errorLocation = 0;
+constinit thread_local bool ReportToConsole = false;
 constinit thread_local int32_t pendingIoError = 0;
-char errorText[kErrorTextLength + 1] = "Runtime error     at 00000000";
+constinit thread_local char errorText[kErrorTextLength + 1] = "Runtime error     at 00000000";
+constinit thread_local RunHost* runHost = nullptr;
 
 namespace {
 
@@ -118,15 +119,18 @@ void IgnoreWriteSignals() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+// A hosted run's descriptors and signals are the host's, left alone.
 void StartDataFiles() {
-  MakeStandardDescriptorsOpen();
-  IgnoreWriteSignals();
+  if (runHost == nullptr) {
+    MakeStandardDescriptorsOpen();
+    IgnoreWriteSignals();
+  }
   InitFloatingPoint();
 }
 
 // Data files are the main block's own business: nothing is flushed here.
 constexpr RunStep kRunSteps[] = {{StartDataFiles, nullptr}};
-int begunSteps = 0;
+constinit thread_local int begunSteps = 0;
 
 void RegisterFaultHandler() {
 #if POINTLISTS_FAULT_SIGNALS
@@ -182,15 +186,10 @@ uint32_t FaultCodeOfSignal(int sig, const siginfo_t& info, uintptr_t stackPointe
   }
 }
 
-[[noreturn]] void EndProcess(int status) {
-  if (stoppingInFaultHandler) _exit(status);
-  exit(status);
-}
-
 void WriteAll(int fd, const char* bytes, size_t count) {
   // Failures while reporting are ignored; the run ends all the same.
   while (count > 0) {
-    ssize_t written = write(fd, bytes, count);
+    ssize_t written = WriteStandardStream(fd, bytes, count);
     if (written <= 0) return;
     bytes += written;
     count -= static_cast<size_t>(written);
@@ -248,13 +247,32 @@ bool ShowInBox() {
 
 void InitFloatingPoint() { SetUpExtendedUnit(kFloatControlWord); }
 
+ssize_t WriteStandardStream(int fd, const void* bytes, size_t count) {
+  if (runHost == nullptr) return write(fd, bytes, count);
+  runHost->WriteStandard(fd, static_cast<const char*>(bytes), count);
+  return static_cast<ssize_t>(count);
+}
+
+void EndProcess(int status) {
+  if (runHost != nullptr) runHost->EndRun(status);
+  if (stoppingInFaultHandler) _exit(status);
+  exit(status);
+}
+
+void ResetRunState() {
+  exitStatus = 0;
+  errorLocation = 0;
+  pendingIoError = 0;
+  begunSteps = 0;
+}
+
 void StartRun() {
-  RegisterFaultHandler();
+  if (runHost == nullptr) RegisterFaultHandler();
   for (const RunStep& step : kRunSteps) {
     ++begunSteps;  // a step that fails still counts as begun
     if (step.start != nullptr) step.start();
   }
-  if (!ReportToConsole) ShowReportHandedOver();
+  if (!ReportToConsole && runHost == nullptr) ShowReportHandedOver();
 }
 
 int32_t IoErrorNumber(int32_t pending) {
@@ -274,7 +292,7 @@ void IoCheck() {
   ErrorStop(IoErrorNumber(pendingIoError), CodeLocation(__builtin_return_address(0)));
 }
 
-void (*errorStopHook)(int32_t number, uint32_t location) = nullptr;
+constinit thread_local ErrorStopHook errorStopHook = nullptr;
 
 void ErrorStop(int32_t number, uint32_t location) {
   if (errorStopHook != nullptr) errorStopHook(number, location);
@@ -298,7 +316,7 @@ void FinishRun() {
     const RunStep& step = kRunSteps[begunSteps];
     if (step.finish != nullptr) step.finish();
   }
-  WithdrawFaultHandler();
+  if (runHost == nullptr) WithdrawFaultHandler();
   EndProcess(exitStatus);
 }
 
@@ -339,6 +357,10 @@ void ShowErrorText() {
   if (ReportToConsole) {
     WriteAll(1, errorText, kErrorTextLength + 1);
     WriteAll(1, "\r\n", 2);
+    return;
+  }
+  if (runHost != nullptr) {
+    if (!runHost->ShowBox(kMessageCaption, errorText)) ReportOnStandardError();
     return;
   }
   // Neither the box library nor its loader may run in a signal handler.

@@ -2,27 +2,58 @@
 // statement, the numbered error stop with its message, and the exit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 // Where a function must stay a real call so that its return address
 // identifies the statement that called it.
 #define POINTLISTS_REAL_CALL __attribute__((noinline))
 
+// The run state is thread-local so that a library can run the programs on
+// many threads of one process at once; in the static programs a
+// thread-local variable costs what a global one does.
+
 // The process exit status; an error stop sets it to the error number.
-extern int32_t exitStatus;
+extern thread_local constinit int32_t exitStatus;
 // Where the error stop was raised; non-zero while a message is due.
-extern uint32_t errorLocation;
+extern thread_local constinit uint32_t errorLocation;
 // Set by the console builds before StartRun: report on standard output
 // rather than in a message box.
-extern bool ReportToConsole;
+extern thread_local constinit bool ReportToConsole;
 // Number of the last failed file operation, 0 when none.
 extern thread_local constinit int32_t pendingIoError;
 
 // The message of the stop under way: "Runtime error NNN at LLLLLLLL" and a
 // zero byte, built by BuildErrorText from "Runtime error     at 00000000".
 constexpr int kErrorTextLength = 29;
-extern char errorText[kErrorTextLength + 1];
+extern thread_local constinit char errorText[kErrorTextLength + 1];
+
+// A run inside another program (the library) rather than a process of its
+// own: its standard output and error, its box and its end go to the host.
+// While one is set the run frame touches no signal, descriptor or process
+// state, and installs no fault handler.
+class RunHost {
+ public:
+  // Takes every byte, as a pipe that never fills would.
+  virtual void WriteStandard(int fd, const char* bytes, size_t count) = 0;
+  // The windowed report; false when it is not shown.
+  virtual bool ShowBox(const char* caption, const char* text) = 0;
+  // Where the run ends instead of the process exiting: never returns.
+  [[noreturn]] virtual void EndRun(int32_t status) = 0;
+
+ protected:
+  ~RunHost() = default;
+};
+extern thread_local constinit RunHost* runHost;
+
+// Writes to standard output (1) or error (2), the host's when one is set;
+// returns what write(2) would.
+ssize_t WriteStandardStream(int fd, const void* bytes, size_t count);
+// Ends the process, or the hosted run, with status.
+[[noreturn]] void EndProcess(int status);
 
 // x87 control word: 64-bit significand, round to nearest, invalid
 // operation, division by zero and overflow stop the run. The unit itself
@@ -35,6 +66,10 @@ constexpr int32_t kRangeError = 201;
 constexpr int32_t kFloatOverflow = 205;
 constexpr int32_t kInvalidOperation = 207;
 constexpr int32_t kUnknownFault = 255;
+
+// Clears what a run left in this thread's run state (its status, the
+// stop's location, a pending file error), for a host that runs another.
+void ResetRunState();
 
 // The start-up; the first action of every main block (after the console
 // builds have set ReportToConsole).
@@ -49,7 +84,8 @@ POINTLISTS_REAL_CALL void IoCheck();
 
 // When set, ErrorStop hands the stop to it first; a hook that returns
 // lets the run end as usual. Fuzzing and tests throw from it to live on.
-extern void (*errorStopHook)(int32_t number, uint32_t location);
+using ErrorStopHook = void (*)(int32_t number, uint32_t location);
+extern thread_local constinit ErrorStopHook errorStopHook;
 
 // Stops the run with number, located at the statement that called it.
 [[noreturn]] POINTLISTS_REAL_CALL void ErrorStopAtCaller(int32_t number);

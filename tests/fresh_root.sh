@@ -60,7 +60,7 @@ web_workflow=$(section_block '### In a browser' 1 | head -n 1)
 steps=(
   "requirement_line:bash examples/run"
   "command:$(sed -n 1p <<<"$first_screen")"
-  "requirement_line:the Debian package"
+  "requirement_line:the Debian packages"
   "command:$package_build"
   # Without its recommends, then with them: SDL2 comes only the second time.
   "command:$package_install_alone"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a user of the installed programs meets: the staged install tree, the
-# Debian package (lintian, dpkg -i, the programs on PATH, the manual pages,
-# dpkg -r leaving nothing), the pages' lint, the committed picture, and a
+# Debian packages (lintian, dpkg -i, the programs on PATH, the manual pages,
+# dpkg -r leaving nothing; the library's, its development files' and the
+# Python module's likewise), the pages' lint, the committed picture, and a
 # picture rendered to PNG. Needs root (dpkg) and the package's build,
 # build/package (cmake --workflow --preset package).
 #   bash tests/install_checks.sh
@@ -13,11 +14,15 @@ scratch=$(mktemp -d)
 installing=0
 # Whatever ends the run, the machine is left as it was: no package, no
 # scratch files. The normal path removes the package itself, to check that.
+packages=(pointlists libpointlists1 libpointlists-dev python3-pointlists)
 clean_up() {
-  if [ "$installing" -eq 1 ] && dpkg-query -W -f='${Status}' pointlists 2>/dev/null |
-    grep -qv 'not-installed'; then
-    dpkg --purge pointlists >/dev/null 2>&1 || echo "clean-up: could not remove pointlists" >&2
-  fi
+  local package
+  for package in python3-pointlists libpointlists-dev libpointlists1 pointlists; do
+    if [ "$installing" -eq 1 ] && dpkg-query -W -f='${Status}' "$package" 2>/dev/null |
+      grep -qv 'not-installed'; then
+      dpkg --purge "$package" >/dev/null 2>&1 || echo "clean-up: could not remove $package" >&2
+    fi
+  done
   rm -rf "$scratch"
 }
 trap clean_up EXIT
@@ -75,10 +80,15 @@ file "$scratch/hull.png" | grep -q 'PNG image data, 680 x 449' || fail "no 680x4
 echo "hull.svg renders: $(file -b "$scratch/hull.png")"
 
 echo "-- Debian package"
-rm -f "$build"/pointlists_*.deb
+rm -f "$build"/*.deb
 cmake --build "$build" --target package >"$scratch/package.log" 2>&1 ||
   { cat "$scratch/package.log"; fail "building the package"; }
-deb=$(ls "$build"/pointlists_*_"$(dpkg --print-architecture)".deb)
+arch=$(dpkg --print-architecture)
+version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+for package in "${packages[@]}"; do
+  [ -f "$build/${package}_${version}_$arch.deb" ] || fail "no package $package: $(ls "$build"/*.deb)"
+done
+deb=$build/pointlists_${version}_$arch.deb
 dpkg-deb --info "$deb" | grep -E '^ (Package|Version|Depends|Recommends):'
 contents=$(dpkg-deb --contents "$deb")
 grep -q ' \./usr/share/lintian/overrides/pointlists$' <<<"$contents" ||
@@ -88,7 +98,7 @@ grep -q ' \./usr/share/lintian/overrides/pointlists$' <<<"$contents" ||
 # Errors and warnings fail; overridden tags are shown with their reasons.
 # One run: lintian counts shown overrides towards --fail-on, so the verdict
 # is read from the tags (overridden ones are O:, not E: or W:).
-lintian_output=$(lintian --fail-on none --show-overrides "$deb" 2>&1) ||
+lintian_output=$(lintian --fail-on none --show-overrides "$build"/*.deb 2>&1) ||
   fail "lintian could not check the package: $lintian_output"
 grep -v 'root privileges' <<<"$lintian_output" || true
 ! grep -q '^[EW]: ' <<<"$lintian_output" || fail "lintian: errors or warnings"
@@ -128,3 +138,61 @@ done <<<"$package_files"
 status=$(dpkg-query -W -f='${Status}' pointlists 2>/dev/null || true)
 case "$status" in *" installed") fail "pointlists still installed" ;; esac
 echo "removed: nothing of the package left"
+
+echo "-- the library's packages: libpointlists1, libpointlists-dev, python3-pointlists"
+library_debs=()
+for package in libpointlists1 libpointlists-dev python3-pointlists; do
+  library_debs+=("$build/${package}_${version}_$arch.deb")
+  echo "$package: $(dpkg-deb -f "$build/${package}_${version}_$arch.deb" Depends)"
+done
+apt_output=$(apt-get install -y -qq --no-install-recommends "${library_debs[@]}" 2>&1) ||
+  fail "installing the library's packages: $apt_output"
+library_files=$(dpkg -L libpointlists1 libpointlists-dev python3-pointlists)
+# A C program built against the installed headers through pkg-config.
+cat >"$scratch/consumer.c" <<'C'
+#include <pointlists.h>
+#include <stdio.h>
+int main(void) {
+  const double xy[] = {0, 0, 1, 1, 2, 0, 1, 0.5};
+  int32_t hull[4];
+  size_t count = 0;
+  if (pointlists_convex_hull_interleaved(xy, 4, hull, &count) != 0) return 1;
+  for (size_t i = 0; i < count; ++i) printf("%d ", hull[i]);
+  printf("\n");
+  return 0;
+}
+C
+# shellcheck disable=SC2046 # pkg-config's words are flags
+cc -o "$scratch/consumer" "$scratch/consumer.c" $(pkg-config --cflags --libs pointlists) ||
+  fail "a C program against libpointlists-dev"
+[ "$("$scratch/consumer")" = "0 2 1 " ] || fail "the C program's hull: $("$scratch/consumer")"
+# The module from the system's own path, and the command on PATH.
+[ "$(cd "$scratch" && env -u PYTHONPATH /usr/bin/python3 -c '
+import numpy, pointlists
+print(pointlists.__file__, pointlists.convex_hull(numpy.array([[0.0, 0], [1, 1], [2, 0], [1, 0.5]])))
+')" = "/usr/lib/python3/dist-packages/pointlists/__init__.py [0 2 1]" ] ||
+  fail "the installed module"
+[ "$(command -v pointlists-batch)" = /usr/bin/pointlists-batch ] || fail "pointlists-batch is not on PATH"
+mkdir -p "$scratch/runs/a" "$scratch/runs/b"
+printf '3\n0 0\n1 0\n0 1\n' >"$scratch/runs/a/input2.txt"
+printf 'x\n' >"$scratch/runs/b/input2.txt"
+batch_status=0
+(cd "$scratch" && env -u PYTHONPATH pointlists-batch --workers 1 tarvel runs/a runs/b) \
+  >"$scratch/batch.out" 2>"$scratch/batch.err" || batch_status=$?
+if [ "$batch_status" -ne 1 ] || [ ! -f "$scratch/runs/a/output2.txt" ] ||
+  [ -e "$scratch/runs/b/output2.txt" ] ||
+  ! grep -qx 'runs/b: Runtime error 106 at [0-9A-F]\{8\}' "$scratch/batch.err"; then
+  fail "pointlists-batch installed: status $batch_status, $(cat "$scratch/batch.err")"
+fi
+warnings=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/pointlists-batch.1.gz 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man pointlists-batch: $warnings"
+echo "installed: a C program linked through pkg-config, the module, pointlists-batch and its page"
+dpkg -r python3-pointlists libpointlists-dev libpointlists1 >/dev/null
+while read -r path; do
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    [ -d "$path" ] && [ ! -L "$path" ] && dpkg -S "$path" >/dev/null 2>&1 && continue
+    [ -d "$path" ] && [ ! -L "$path" ] && [ -n "$(ls -A "$path")" ] && continue
+    fail "dpkg -r left $path"
+  fi
+done <<<"$library_files"
+echo "removed: nothing of the library's packages left"

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -14,9 +16,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#if POINTLISTS_IN_PROCESS_RUNNER
+#include <gtest/gtest.h>
+
+#include "library/pointlists_cxx.h"
+#endif
 
 namespace {
 
@@ -133,10 +143,24 @@ ProgramOutcome Sandbox::Run(const std::string& program,
 }
 
 ProgramOutcome Sandbox::Run(const std::string& program, const RunOptions& options) const {
-  return Wait(Start(program, options));
+  if (InProcessRunner() && RunsInProcess(program, options)) {
+    std::string reason = InProcessObstacle(options);
+    if (reason.empty()) return RunInProcess(program, options);
+    NoteNeedsProcess(reason);
+  }
+  return Wait(StartProcess(program, options));
 }
 
 pid_t Sandbox::Start(const std::string& program, const RunOptions& options) const {
+  if (InProcessRunner() && RunsInProcess(program, options)) {
+    std::string reason = InProcessObstacle(options);
+    if (reason.empty()) return StartInProcess(program, options);
+    NoteNeedsProcess(reason);
+  }
+  return StartProcess(program, options);
+}
+
+pid_t Sandbox::StartProcess(const std::string& program, const RunOptions& options) const {
   // Pipes, not files: a file-size limit on the child must not touch them.
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
@@ -188,6 +212,11 @@ pid_t Sandbox::Start(const std::string& program, const RunOptions& options) cons
 }
 
 ProgramOutcome Sandbox::Wait(pid_t child) const {
+  if (auto running = inProcessRuns_.find(child); running != inProcessRuns_.end()) {
+    ProgramOutcome outcome = running->second.get();
+    inProcessRuns_.erase(running);
+    return outcome;
+  }
   ProgramOutcome outcome;
   outcome.exitStatus = WaitBounded(child, timeLimit_);
   outcome.standardOutput = DrainPipe(outputPipe_);
@@ -216,3 +245,149 @@ bool IsConsoleReport(const std::string& output, int number) {
   }
   return output.compare(29, 3, std::string("\0\r\n", 3)) == 0;
 }
+
+// ---- The in-process runner ---------------------------------------------
+
+#if !POINTLISTS_IN_PROCESS_RUNNER
+// A build without the library (WebAssembly) has only processes.
+bool InProcessRunner() { return false; }
+bool Sandbox::RunsInProcess(const std::string&, const RunOptions&) const { return false; }
+std::string Sandbox::InProcessObstacle(const RunOptions&) const { return {}; }
+void Sandbox::NoteNeedsProcess(const std::string&) const {}
+ProgramOutcome Sandbox::RunInProcess(const std::string&, const RunOptions&) const { return {}; }
+pid_t Sandbox::StartInProcess(const std::string&, const RunOptions&) const { return -1; }
+#else
+bool InProcessRunner() {
+  static const bool chosen = [] {
+    const char* runner = getenv("POINTLISTS_RUNNER");
+    return runner != nullptr && std::string(runner) == "library";
+  }();
+  return chosen;
+}
+
+namespace {
+
+std::optional<pointlists::Program> LibraryProgram(const std::string& path) {
+  const std::string name = std::filesystem::path(path).filename();
+  if (name == "pelvane2") return pointlists::Program::kPelvane2;
+  if (name == "tarvel") return pointlists::Program::kTarvel;
+  if (name == "tarvelw") return pointlists::Program::kTarvelw;
+  return std::nullopt;
+}
+
+// Variables that change what a program does: the display its box goes
+// to, and the loader's.
+bool IsLockedElsewhere(const std::filesystem::path& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+  close(fd);
+  return locked;
+}
+
+bool ChangesTheRun(const std::string& entry) {
+  return entry.starts_with("DISPLAY=") || entry.starts_with("WAYLAND_DISPLAY=") ||
+         entry.starts_with("LD_");
+}
+
+}  // namespace
+
+namespace {
+
+// The test that needed a process last; its later runs are processes too,
+// so that what it compares (a stop's location, say) comes from one kind.
+std::string TestNeedingProcess() {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  return test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+}
+std::mutex testNeedingProcessLock;
+std::string testNeedingProcess;
+
+}  // namespace
+
+bool Sandbox::RunsInProcess(const std::string& program, const RunOptions& options) const {
+  // Another build's programs (through an emulator) and the host's own
+  // stay processes, and so does anything that is none of the three.
+  if (options.hostProgram || getenv("POINTLISTS_EMULATOR") != nullptr ||
+      !LibraryProgram(program).has_value())
+    return false;
+  std::lock_guard<std::mutex> hold(testNeedingProcessLock);
+  return testNeedingProcess.empty() || testNeedingProcess != TestNeedingProcess();
+}
+
+std::string Sandbox::InProcessObstacle(const RunOptions& options) const {
+  for (const std::string& entry : options.environment)
+    if (ChangesTheRun(entry)) return "the run's environment sets " + entry;
+  if (!options.standardOutputPath.empty())
+    return "standard output is " + options.standardOutputPath + ", not a pipe";
+  struct stat work {
+  }, root{};
+  if (stat(work_.c_str(), &work) != 0 || stat(root_.c_str(), &root) != 0 ||
+      work.st_dev != root.st_dev)
+    return "the working directory is a file system of its own";
+  for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+    const auto type = entry.symlink_status().type();
+    if (type != std::filesystem::file_type::regular &&
+        type != std::filesystem::file_type::directory)
+      return "the working directory holds " + entry.path().filename().string() +
+             ", neither a file nor a directory";
+    if (type == std::filesystem::file_type::directory && !std::filesystem::is_empty(entry.path()))
+      return "the working directory holds a directory that is not empty";
+    if (type == std::filesystem::file_type::regular && IsLockedElsewhere(entry.path()))
+      return entry.path().filename().string() + " is locked by another open file";
+  }
+  return {};
+}
+
+pid_t Sandbox::StartInProcess(const std::string& program, const RunOptions& options) const {
+  // Beyond any process number Linux gives (pid_max is at most 2^22), so
+  // that a test's kill() on it can reach nothing.
+  static std::atomic<pid_t> nextHandle{pid_t{1} << 30};
+  const pid_t handle = nextHandle++;
+  inProcessRuns_.emplace(handle, std::async(std::launch::async, [this, program, options] {
+                           return RunInProcess(program, options);
+                         }));
+  return handle;
+}
+
+void Sandbox::NoteNeedsProcess(const std::string& reason) const {
+  // Marks the test skipped in this mode and lets it go on with the
+  // program as a process, so that its own checks still hold.
+  {
+    std::lock_guard<std::mutex> hold(testNeedingProcessLock);
+    testNeedingProcess = TestNeedingProcess();
+  }
+  GTEST_MESSAGE_AT_(__FILE__, __LINE__, ("needs the program as a process: " + reason).c_str(),
+                    ::testing::TestPartResult::kSkip);
+}
+
+ProgramOutcome Sandbox::RunInProcess(const std::string& program, const RunOptions& options) const {
+  pointlists::Directory files;
+  for (const auto& entry : std::filesystem::directory_iterator(work_)) {
+    const std::string name = entry.path().filename();
+    if (entry.is_directory())
+      files.emplace(name, pointlists::kDirectory);
+    else
+      files.emplace(name, pointlists::Entry{ReadWhole(entry.path()), false});
+  }
+  pointlists::RunOptions runOptions;
+  runOptions.arguments = options.arguments;
+  runOptions.fileSizeLimit = options.fileSizeLimit;
+  pointlists::RunResult result = pointlists::Run(*LibraryProgram(program), files, runOptions);
+  for (const auto& [name, entry] : result.files) {
+    if (entry.isDirectory) continue;
+    auto before = files.find(name);
+    if (before != files.end() && before->second == entry) continue;
+    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+    out << entry.bytes;
+  }
+  ProgramOutcome outcome;
+  outcome.exitStatus = result.exitStatus;
+  outcome.standardOutput = result.standardOutput;
+  outcome.standardError = result.standardError;
+  // The tests run the windowed build with no display, where its report
+  // goes to standard error.
+  if (result.messageBox) outcome.standardError += "Error: " + result.messageBox->text + "\n";
+  return outcome;
+}
+#endif

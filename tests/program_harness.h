@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,18 @@ class Sandbox {
   ProgramOutcome Wait(pid_t child) const;
 
  private:
+  pid_t StartProcess(const std::string& program, const RunOptions& options) const;
+  // The in-process runner: which runs it takes, why one needs a process
+  // (empty when none), and the run itself on the directory's files.
+  bool RunsInProcess(const std::string& program, const RunOptions& options) const;
+  std::string InProcessObstacle(const RunOptions& options) const;
+  void NoteNeedsProcess(const std::string& reason) const;
+  ProgramOutcome RunInProcess(const std::string& program, const RunOptions& options) const;
+  // Start's in-process form: the run on a thread of its own, which Wait
+  // joins; its handle is no process number.
+  pid_t StartInProcess(const std::string& program, const RunOptions& options) const;
+  mutable std::map<pid_t, std::future<ProgramOutcome>> inProcessRuns_;
+
   std::string root_;  // holds work/
   std::string work_;
   mutable int outputPipe_ = -1;  // of the program started last
@@ -77,6 +91,14 @@ struct ResultRun {
 };
 ResultRun RunOnInput(const std::string& program, const std::string& inputName,
                      const std::string& input, const std::string& resultName);
+
+// Whether POINTLISTS_RUNNER=library chose the in-process runner: the three
+// programs then run through the library's pointlists::Run on the
+// sandbox's files instead of as processes, and a run that needs a real
+// process (a test acting while it runs, a device or link in its
+// directory, an environment that changes it) marks the test skipped and
+// runs as a process all the same.
+bool InProcessRunner();
 
 // Whether the programs run under an emulator (qemu-user, say).
 bool UnderEmulator();

@@ -10,13 +10,15 @@ namespace {
 
 int OpenFile(const char* name, int flags, mode_t mode) { return ::open(name, flags, mode); }
 
-}  // namespace
-
-const SystemCalls kPlatformCalls = {
+constexpr SystemCalls kPlatformCallTable = {
     OpenFile, ::read, ::write, ::close, ::flock, ::ftruncate, ::fstat,
 };
 
-SystemCalls systemCalls = kPlatformCalls;
+}  // namespace
+
+const SystemCalls kPlatformCalls = kPlatformCallTable;
+
+constinit thread_local SystemCalls systemCalls = kPlatformCallTable;
 
 // Every errno that opening, reading, writing, closing, locking, emptying
 // or examining a file can give, as Linux numbers it.

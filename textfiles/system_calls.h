@@ -17,7 +17,9 @@ struct SystemCalls {
   int (*fstat)(int fd, struct stat* status);
 };
 
-extern SystemCalls systemCalls;
+// The table in use: per thread, so that each of the library's runs has its
+// own working directory behind it.
+extern thread_local constinit SystemCalls systemCalls;
 
 // The real calls, for a test to restore.
 extern const SystemCalls kPlatformCalls;

@@ -164,6 +164,23 @@ test("a run keeps the input, and an old result when it stops before writing", as
   assert.deepEqual(r.files.get("output2.txt"), old);
 });
 
+test("an old result longer than the new one is emptied and rewritten", async (t) => {
+  // Longer than a file's first allotment, so emptying it must not copy it.
+  const old = bytes("9.99 9.99\r\n".repeat(200));
+  const cases = {
+    pelvane2: ["input1.txt", "output1.txt", "yes\r\n"],
+    tarvel: ["input2.txt", "output2.txt", "0.00 0.00\r\n2.00 0.00\r\n0.00 2.00\r\n"],
+  };
+  for (const [program, [input, result, expected]] of Object.entries(cases)) {
+    await t.test(program, async () => {
+      const files = {[input]: bytes("3\n0 0\n2 0\n0 2\n"), [result]: old};
+      const r = await run(url(program), {files});
+      assert.equal(r.exitStatus, 0, text(r.stdout));
+      assert.equal(text(r.files.get(result)), expected);
+    });
+  }
+});
+
 test("each run starts in a directory of exactly its files", async () => {
   const first = await run(url("tarvel"), {files: {"input2.txt": bytes("3\n0 0\n2 0\n0 2\n")}});
   assert.equal(first.exitStatus, 0);

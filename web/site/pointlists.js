@@ -178,6 +178,13 @@ const kTrapNumbers = [
 const kStackOverflow = 202;
 const kUnknownFault = 255;
 
+// Only the module's own traps are stops: a fault in this wrapper's code
+// surfaces as the error it is, never as a made-up stop of the program.
+function isTrap(error) {
+  return error instanceof WebAssembly.RuntimeError ||
+         error instanceof RangeError && /call stack|recursion/i.test(error.message);
+}
+
 function trapNumber(error) {
   if (error instanceof RangeError) return kStackOverflow;  // the call stack ran out
   const message = String(error?.message ?? error);
@@ -238,9 +245,12 @@ class MemoryFile {
     this.length = bytes.length;
     this.owned = false;
   }
+  // Room for length bytes, the bytes there kept: a file emptied or
+  // written at its start still holds them until it is resized.
   reserve(length) {
     if (this.owned && length <= this.bytes.length) return;
-    const larger = new Uint8Array(Math.max(length, this.owned ? this.bytes.length * 2 : 0, 256));
+    const larger = new Uint8Array(
+        Math.max(length, this.length, this.owned ? this.bytes.length * 2 : 0, 256));
     larger.set(this.bytes.subarray(0, this.length));
     this.bytes = larger;
     this.owned = true;
@@ -515,6 +525,8 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
   } catch (error) {
     if (error instanceof ExitCall) {
       exitStatus = error.status;
+    } else if (!isTrap(error)) {
+      throw error;
     } else {
       // A trap: reported as the run frame reports a fault, by the module's
       // own way (a module with the windowed report says whether this run

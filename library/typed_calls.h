@@ -1,0 +1,21 @@
+// The hull and the convexity verdict of points already held as doubles,
+// through the programs' own FindHull and CountTurns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Point i is x[i * stride], y[i * stride].
+struct PointSource {
+  const double* x;
+  const double* y;
+  size_t stride;
+};
+
+// Each returns 0, a stop's number, or POINTLISTS_ERROR_NOT_A_NUMBER; they
+// expect a ThreadStateGuard in place. hull has room for count entries.
+int HullOfPoints(PointSource points, size_t count, int32_t* hull, size_t* hullCount);
+int VerdictOfPoints(PointSource points, size_t count, bool* convex);
+
+// Whether any of the count points has a NaN coordinate.
+bool HasNotANumber(PointSource points, size_t count);

@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""The library as a user meets it: installed into a fresh prefix, the
+README's C example built with pkg-config and its C++ example with
+find_package(pointlists), each run and its output compared with the one
+the README shows beneath it.
+
+usage: library_consumer_test.py BUILD_DIR README CMAKE C_COMPILER CXX_COMPILER
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def examples(readme):
+    """The fenced blocks of the section "As a library": (c, c_output, cpp, cpp_output)."""
+    text = open(readme, encoding="utf-8").read()
+    section = text.split("### As a library", 1)[1].split("\n## ", 1)[0]
+    blocks = re.findall(r"```(\w*)\n(.*?)```", section, re.S)
+    code = {lang: body for lang, body in blocks if lang in ("c", "cpp")}
+    outputs = [body for lang, body in blocks if lang == ""]
+    if set(code) != {"c", "cpp"} or len(outputs) < 2:
+        sys.exit("the README's library section lacks its C or C++ example or their output")
+    return code["c"], outputs[0], code["cpp"], outputs[1]
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, **kwargs)
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed ({result.returncode}):\n"
+                 f"{result.stdout.decode(errors='replace')}{result.stderr.decode(errors='replace')}")
+    return result.stdout
+
+
+def main():
+    build, readme, cmake, c_compiler, cxx_compiler = sys.argv[1:6]
+    if shutil.which("pkg-config") is None:
+        print("skipped: no pkg-config (apt-get install pkgconf)")
+        sys.exit(77)
+    c_code, c_output, cpp_code, cpp_output = examples(readme)
+    with tempfile.TemporaryDirectory(prefix="pointlists-consumer-") as scratch:
+        prefix = os.path.join(scratch, "prefix")
+        run([cmake, "--install", build, "--prefix", prefix])
+        libdir = next(os.path.dirname(os.path.join(root, name))
+                      for root, _, names in os.walk(prefix) for name in names
+                      if name == "libpointlists.so.1")
+        environment = dict(os.environ, LD_LIBRARY_PATH=libdir,
+                           PKG_CONFIG_PATH=os.path.join(libdir, "pkgconfig"))
+        # Nothing of the source or build tree may be needed.
+        environment.pop("PKG_CONFIG_LIBDIR", None)
+
+        open(os.path.join(scratch, "hull.c"), "w").write(c_code)
+        flags = run(["pkg-config", "--cflags", "--libs", "pointlists"],
+                    env=environment).decode().split()
+        program = os.path.join(scratch, "hull_c")
+        run([c_compiler, "-std=c11", "-Wall", "-Wextra", "-Werror",
+             os.path.join(scratch, "hull.c"), *flags, "-o", program])
+        got = run([program], env=environment).decode().replace("\r\n", "\n")
+        if got != c_output:
+            sys.exit(f"the C example printed\n{got}\nnot what the README shows:\n{c_output}")
+
+        project = os.path.join(scratch, "cxx")
+        os.mkdir(project)
+        open(os.path.join(project, "hull.cc"), "w").write(cpp_code)
+        open(os.path.join(project, "CMakeLists.txt"), "w").write(
+            "cmake_minimum_required(VERSION 3.25)\n"
+            "project(consumer LANGUAGES CXX)\n"
+            "set(CMAKE_CXX_STANDARD 20)\n"
+            "find_package(pointlists 1 REQUIRED)\n"
+            "add_executable(hull hull.cc)\n"
+            "target_compile_options(hull PRIVATE -Wall -Wextra -Werror)\n"
+            "target_link_libraries(hull PRIVATE pointlists::pointlists)\n")
+        run([cmake, "-S", project, "-B", os.path.join(project, "build"),
+             f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={cxx_compiler}"])
+        run([cmake, "--build", os.path.join(project, "build")])
+        got = run([os.path.join(project, "build", "hull")], env=environment).decode()
+        if got != cpp_output:
+            sys.exit(f"the C++ example printed\n{got}\nnot what the README shows:\n{cpp_output}")
+    print("both README examples built against the installed tree and printed what it shows")
+
+
+if __name__ == "__main__":
+    main()
