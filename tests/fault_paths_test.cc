@@ -508,11 +508,11 @@ TEST(SecondSignal, WhileAFaultIsReportedLeavesTheFirstReport) {
   const Program& console = kPrograms[1];
   const Program& windowed = kPrograms[2];
   ASSERT_TRUE(console.hull && !console.windowed && windowed.hull && windowed.windowed);
-  ProgramOutcome consoleOutcome = FaultThenInterrupt(console);
-  // Under an emulator the order the two reach the guest is the emulator's.
-  if (!UnderEmulator()) ExpectReport(console, consoleOutcome, 216);
-  ProgramOutcome windowedOutcome = FaultThenInterrupt(windowed);
-  ExpectReport(windowed, windowedOutcome, consoleOutcome.exitStatus);
+  if (UnderEmulator())
+    GTEST_SKIP() << "qemu-user hands the two to the guest in an order of its own, and ends "
+                    "even the console build by the SIGSEGV left blocked";
+  ExpectReport(console, FaultThenInterrupt(console), 216);
+  ExpectReport(windowed, FaultThenInterrupt(windowed), 216);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, testing::ValuesIn(kPrograms),
