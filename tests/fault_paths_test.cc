@@ -73,29 +73,47 @@ void PrintTo(const ProbeFault& fault, std::ostream* os) { *os << fault.mode; }
 class ProbeFaultTest : public testing::TestWithParam<ProbeFault> {};
 
 // An integer division by zero is a fault of the processor on x86 and
-// s390x (SIGFPE, FPE_INTDIV). arm64's divide instruction gives 0. 32-bit
-// ARM's baseline (ARMv7-A) has no divide instruction: libgcc's division
-// routine raises SIGFPE itself, by raise(), and such a signal (SI_TKILL)
-// carries no cause, so it is any other fault.
-#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
+// s390x (SIGFPE, FPE_INTDIV). On MIPS the divide instruction does not
+// fault, but g++ follows each with a trap if the divisor is zero (teq
+// divisor, zero, 7), which Linux turns into SIGFPE, FPE_INTDIV. 32-bit
+// ARM's baselines (ARMv5TE for armel, ARMv7-A for armhf) have no divide
+// instruction: libgcc's division routine raises SIGFPE itself, by raise(),
+// and such a signal (SI_TKILL) carries no cause, so it is any other fault.
+// Elsewhere the instruction gives a quotient and no fault: 0 on arm64, all
+// ones on RISC-V (both as their architectures define it); POWER leaves it
+// undefined.
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__) || defined(__mips__)
 constexpr int kDivideByZeroStop = 200;
 #elif defined(__arm__)
 constexpr int kDivideByZeroStop = 255;
 #else
 constexpr int kDivideByZeroStop = 0;
 #endif
+#if defined(__aarch64__)
+constexpr const char* kQuotientOfDivideByZero = "0\n";
+#elif defined(__riscv)
+constexpr const char* kQuotientOfDivideByZero = "-1\n";
+#else
+constexpr const char* kQuotientOfDivideByZero = nullptr;  // none, or any
+#endif
 
 TEST_P(ProbeFaultTest, StopsWithItsNumber) {
   const ProbeFault& fault = GetParam();
-  if (fault.number == 0)
-    GTEST_SKIP() << "an integer division by zero does not fault here; it gives 0";
+#if defined(__mips__)
+  if (fault.number == 200 && UnderEmulator())
+    GTEST_SKIP() << "qemu-user makes the divide check's trap SIGTRAP, where Linux gives SIGFPE";
+#endif
   Sandbox sandbox;
   RunOptions options;
   options.arguments = {fault.mode};
   ProgramOutcome outcome = sandbox.Run(kProbe, options);
   EXPECT_EQ(outcome.exitStatus, fault.number);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, fault.number));
   EXPECT_EQ(outcome.standardError, "");
+  if (fault.number != 0) {
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, fault.number));
+  } else if (kQuotientOfDivideByZero != nullptr) {
+    EXPECT_EQ(outcome.standardOutput, kQuotientOfDivideByZero);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProbeFaultTest,
