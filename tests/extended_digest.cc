@@ -96,7 +96,7 @@ int WriteDoubleDigest(long pairs) {
     PutDouble(out, a - b);
     PutDouble(out, a * b);
     PutDouble(out, std::fabs(a) + std::fabs(b));
-    fprintf(out, " %d%d%d%d\n", a < b, a == b, a <= b, a > b);
+    fprintf(out, " %d%d%d%d\n", (a < b), (a == b), (a <= b), (a > b));
   }
   return fclose(out) == 0 ? 0 : 1;
 }
