@@ -47,7 +47,8 @@ extern "C" const ElfW(Ehdr) __ehdr_start;
 constexpr size_t kImageHeadersLimit = 4096;
 char imageHeaders[kImageHeadersLimit];
 
-// Read from environ itself, since the fault handler asks too.
+// Read from environ itself: the fault handler asks too, and getenv is not
+// async-signal-safe.
 bool Named(const char* variable) {
   const size_t length = strlen(variable);
   for (char** entry = environ; *entry != nullptr; ++entry)
