@@ -10,10 +10,12 @@
 #include "convexity/convexity.h"
 #include "hull/hull.h"
 #include "pointplot/list_walk.h"
+#include "pointplot/recorded_reads.h"
 #include "runframe/run_frame.h"
 #include "textfiles/fixed_text.h"
 #include "textfiles/number_text.h"
 #include "textfiles/point_list.h"
+#include "textfiles/system_calls.h"
 #include "textfiles/token_reader.h"
 
 namespace {
@@ -80,6 +82,9 @@ class Positions {
 
 bool IsTokenByte(unsigned char byte) { return !IsBlank(byte); }
 
+// A stop's number is Linux's; the C library's text is under its own.
+std::string SystemErrorText(int32_t number) { return strerror(PlatformErrorNumber(number)); }
+
 // Token text as C writes a string: control bytes and bytes beyond ASCII
 // as \xHH.
 std::string Quoted(const std::string& text) {
@@ -107,7 +112,7 @@ std::string Plural(int64_t count, const char* one, const char* many) {
 class Check {
  public:
   Check(const char* path, const CheckedProgram& program)
-      : path_(path), program_(program), walk_(WalkPointList(path, program.capacity)) {}
+      : path_(path), program_(program), walk_(WalkPointListRecorded(path, program.capacity)) {}
 
   int32_t Run();
 
@@ -350,11 +355,12 @@ void Check::AddCopies() {
   }
 }
 
-// The run of token bytes that ends at offset.
-WalkedToken TokenEndingAt(const std::string& bytes, int64_t offset) {
+// The run of token bytes that ends at offset, begun by a read at readFrom:
+// a token cut at its limit runs on into the next without a blank.
+WalkedToken TokenEndingAt(const std::string& bytes, int64_t offset, int64_t readFrom) {
   WalkedToken token;
   token.start = offset;
-  while (token.start > 0 && IsTokenByte(static_cast<unsigned char>(bytes[token.start - 1])))
+  while (token.start > readFrom && IsTokenByte(static_cast<unsigned char>(bytes[token.start - 1])))
     --token.start;
   token.length = static_cast<int>(offset - token.start);
   return token;
@@ -372,8 +378,9 @@ void Check::AddReadStop() {
     const size_t number = walk_.points.size();
     const WalkedPoint& point = walk_.points.back();
     if (stop == kFloatOverflow) {
-      const WalkedToken culprit = TokenEndingAt(walk_.bytes, walk_.stopOffset);
       const bool isX = point.stored == 0;
+      const WalkedToken culprit =
+          TokenEndingAt(walk_.bytes, walk_.stopOffset, (isX ? point.x : point.y).start);
       if (!isX && point.x.rejected)
         Add(point.x.start,
             PointRole(number, 'x') + " " + Quoted(Text(point.x)) + " is not a number (error 106)");
@@ -390,7 +397,7 @@ void Check::AddReadStop() {
     }
   }
   const char* what = walk_.stopPlace == StopPlace::kClose ? "closing fails: " : "reading fails: ";
-  Add(walk_.stopOffset, what + std::string(strerror(stop)) + ": " + Stops(stop));
+  Add(walk_.stopOffset, what + SystemErrorText(stop) + ": " + Stops(stop));
 }
 
 // The computation after the read, on the same values: infinite or huge
@@ -425,7 +432,8 @@ int32_t Check::AddComputationStop() {
   return stop;
 }
 
-// ReadPointList itself on the file, for the stop the walk must agree with.
+// ReadPointList itself on the walk's replayed reads, for the stop the walk
+// must agree with.
 int32_t Check::StopOfReadPointList() const {
   static TextStream stream;
   static PointList list;
@@ -456,8 +464,9 @@ void Check::Print() const {
 
 int32_t Check::Run() {
   if (walk_.stopPlace == StopPlace::kOpen) {
-    const char* reason = walk_.stop == 11 ? "locked by another run" : strerror(walk_.stop);
-    printf("%s: %s cannot open it: %s: error %d\n", path_, program_.name, reason,
+    const std::string reason =
+        walk_.stop == 11 ? std::string("locked by another run") : SystemErrorText(walk_.stop);
+    printf("%s: %s cannot open it: %s: error %d\n", path_, program_.name, reason.c_str(),
            static_cast<int>(walk_.stop));
     return walk_.stop;
   }
@@ -498,5 +507,7 @@ const CheckedProgram* ProgramReading(const char* path) {
 }
 
 int32_t CheckPointList(const char* path, const CheckedProgram& program) {
-  return Check(path, program).Run();
+  const int32_t status = Check(path, program).Run();
+  StopRecordingReads();
+  return status;
 }

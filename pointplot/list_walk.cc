@@ -85,6 +85,8 @@ void TakeTheRest(ListWalk& walk, TextStream& stream, CountedBytes& source) {
 // value is stored, since storing it may stop the run.
 double WalkCoordinate(const ListWalk& walk, CountedBytes& source, WalkedToken& token) {
   const int64_t readFrom = source.offset;
+  // A stop inside the read leaves only this known: the token lies after it.
+  token = WalkedToken{readFrom};
   Extended value = ReadRealTokenFrom(source);
   token = TokenTaken(source, readFrom);
   token.rejected = IsRejectedReal(TextOf(walk, token));

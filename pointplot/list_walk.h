@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-// A token as a read took it. Offsets count the bytes delivered.
+// A token as a read took it. Offsets count the bytes delivered. A read
+// that stopped before it returned leaves start where the read began.
 struct WalkedToken {
   int64_t start = 0;
   int length = 0;         // 0: end of input came first, so it reads as 0

@@ -1,8 +1,9 @@
 // pointplot: draws a point list, and the result a program wrote for it,
 // as an SVG picture on standard output.
 //
-// The points are read by the same ReadPointList as the programs, so the
-// picture shows the points they saw, missing ones read as 0 0 included.
+// The points are read by the same ReadPointList as the programs, with
+// the capacity of the program reading them, so the picture shows the
+// points it saw, missing ones read as 0 0 included.
 // A hull result is drawn as a closed outline through its points in order,
 // a convexity verdict as the input polygon with the verdict in the title.
 // With --check it draws nothing and lists what a program will see in the
@@ -21,6 +22,7 @@
 
 #include "pointplot/list_check.h"
 #include "pointplot/list_walk.h"
+#include "pointplot/recorded_reads.h"
 #include "runframe/run_frame.h"
 #include "textfiles/number_text.h"
 #include "textfiles/point_list.h"
@@ -34,8 +36,9 @@ constexpr char kUsage[] =
 constexpr char kHelp[] =
     "usage: pointplot POINTS [RESULT] > picture.svg\n"
     "       pointplot --check [--program NAME] POINTS\n"
-    "Draws the point list POINTS, read exactly as the programs read it, as an\n"
-    "SVG picture on standard output. RESULT is the file a program wrote for\n"
+    "Draws the point list POINTS, read exactly as the program reading it reads\n"
+    "it (pelvane2 for input1.txt or a verdict, tarvel otherwise), as an SVG\n"
+    "picture on standard output. RESULT is the file a program wrote for\n"
     "POINTS: a hull (tarvel's output2.txt) is drawn as an outline from its start,\n"
     "a verdict (pelvane2's output1.txt) is named in the title.\n"
     "--check draws nothing: it lists what the program reading POINTS will see,\n"
@@ -67,13 +70,17 @@ bool IsFinite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y);
   exit(1);
 }
 
+const CheckedProgram* programDrawn = nullptr;
+
 // The stops ReadPointList can make, in a reader's words.
 std::string StopReason(int32_t number) {
   switch (number) {
     case 11: return "locked by another run";
     case kNotOpenForInput: return "not open for input";
     case kInvalidNumber: return "a count or coordinate that is not a number";
-    case kRangeError: return "more than " + std::to_string(kPointCapacity) + " points";
+    case kRangeError:
+      return "more than " + std::to_string(programDrawn->capacity) +
+             (programDrawn->readsAPolygon ? " vertices" : " points");
     case kFloatOverflow: return "a coordinate beyond the double range";
     default: return strerror(PlatformErrorNumber(number));
   }
@@ -83,13 +90,14 @@ const char* fileBeingRead = "";
 
 [[noreturn]] void ReportStop(int32_t number, uint32_t) { Fail(fileBeingRead, StopReason(number)); }
 
-std::vector<Point> ReadPoints(const char* name) {
+std::vector<Point> ReadPoints(const char* name, const CheckedProgram& program) {
   static TextStream stream;
   static PointList list;
   fileBeingRead = name;
+  programDrawn = &program;
   errorStopHook = ReportStop;
   InitFloatingPoint();
-  ReadPointList(stream, name, list);
+  ReadPointList(stream, name, list, program.capacity);
   std::vector<Point> points;
   for (int32_t i = 1; i <= list.count; ++i) points.push_back({list.x[i], list.y[i], i});
   return points;
@@ -115,6 +123,17 @@ struct WrittenNumber {
   double halfUnit;
 };
 
+// No written number has a digit's place beyond this.
+constexpr int64_t kLargestDoublePower = 308;
+
+// 0.5 * 10^power through the programs' own power tables, the same bits on
+// every machine; a library's pow can be a unit off in the last place.
+double HalfUnitAt(int64_t power) {
+  if (power > kLargestDoublePower) return HUGE_VAL;
+  if (power <= -kScaleLimit) return 0;
+  return static_cast<double>(ScaleByPowerOfTen(0.5, static_cast<int32_t>(power)));
+}
+
 bool ParseWrittenNumber(const std::string& token, WrittenNumber& number) {
   if (token == "+Inf" || token == "-Inf") {
     number = {token[0] == '+' ? HUGE_VAL : -HUGE_VAL, 0};
@@ -129,8 +148,10 @@ bool ParseWrittenNumber(const std::string& token, WrittenNumber& number) {
   if (point != std::string::npos)
     decimals = static_cast<int>((exponentMark == std::string::npos ? token.size() : exponentMark) -
                                 point - 1);
-  int exponent = exponentMark == std::string::npos ? 0 : atoi(token.c_str() + exponentMark + 1);
-  number.halfUnit = 0.5 * std::pow(10.0, exponent - decimals);
+  const int64_t exponent = exponentMark == std::string::npos
+                               ? 0
+                               : strtoll(token.c_str() + exponentMark + 1, nullptr, 10);
+  number.halfUnit = HalfUnitAt(std::clamp<int64_t>(exponent, -kScaleLimit, kScaleLimit) - decimals);
   return true;
 }
 
@@ -172,12 +193,26 @@ struct Result {
   std::vector<Point> hull;
 };
 
+bool IsVerdict(const std::vector<std::string>& lines) {
+  return lines.size() == 1 && (lines[0] == "yes" || lines[0] == "no");
+}
+
+// The program whose reading the picture shows: the one whose input file
+// the points are named as, pelvane2 for a verdict, tarvel otherwise.
+const CheckedProgram& ProgramDrawn(const char* pointsName, const std::string* resultBytes) {
+  const CheckedProgram* named = ProgramReading(pointsName);
+  if (named != nullptr) return *named;
+  if (resultBytes != nullptr && IsVerdict(SplitLines(*resultBytes)))
+    return *ProgramNamed("pelvane2");
+  return *ProgramNamed("tarvel");
+}
+
 // Reads a hull result or a verdict and checks that it belongs to the
 // points: each hull line must be one of them as the programs write it.
-Result ReadResult(const char* name, const std::vector<Point>& points) {
-  std::vector<std::string> lines = SplitLines(ReadWholeFile(name));
+Result ReadResult(const char* name, const std::string& bytes, const std::vector<Point>& points) {
+  std::vector<std::string> lines = SplitLines(bytes);
   Result result;
-  if (lines.size() == 1 && (lines[0] == "yes" || lines[0] == "no")) {
+  if (IsVerdict(lines)) {
     result.kind = Result::kVerdict;
     result.convex = lines[0] == "yes";
     return result;
@@ -324,7 +359,9 @@ class Svg {
 // directions around its point, the one that crosses nothing: not the
 // title's band, the caption or the picture's edge, not the outline, not a
 // label placed before it; then preferably outside the outline and off the
-// dots; then as near its outward direction as may be.
+// dots; then as near its outward direction as may be; of equal ones, the
+// first in the table's order. Every step is a correctly rounded operation,
+// so every machine weighs them alike.
 constexpr double kTitleBottom = 30;
 constexpr double kDotRadius = 3;
 
@@ -390,13 +427,19 @@ bool InsidePolygon(double x, double y, const std::vector<Place>& polygon) {
   return inside;
 }
 
+// The length of (x, y) from correctly rounded steps alone, the same bits
+// on every machine; a library's hypot may differ in its last bit, and a
+// tie between two directions then falls the other way. Picture units run
+// to a few thousand, so the squares neither overflow nor underflow.
+double Length(double x, double y) { return std::sqrt(x * x + y * y); }
+
 // Against the sum of the unit vectors from a place to its two
 // neighbours: away from both edges at a corner, nothing along a straight
 // run. A neighbour at the same place adds nothing.
 Place AwayFromEdges(Place at, Place next, Place previous) {
   double ox = 0, oy = 0;
   for (const auto& [nx, ny] : {next, previous}) {
-    const double length = std::hypot(nx - at.first, ny - at.second);
+    const double length = Length(nx - at.first, ny - at.second);
     if (length > 0) {
       ox -= (nx - at.first) / length;
       oy -= (ny - at.second) / length;
@@ -409,7 +452,7 @@ Place AwayFromEdges(Place at, Place next, Place previous) {
 // (the start of a hull is its leftmost point).
 Place Outward(const std::vector<Place>& outline) {
   const auto [ox, oy] = AwayFromEdges(outline.front(), outline[1 % outline.size()], outline.back());
-  const double length = std::hypot(ox, oy);
+  const double length = Length(ox, oy);
   if (length < 1e-9) return {-1, 0};
   return {ox / length, oy / length};
 }
@@ -422,10 +465,10 @@ Place NumberDirection(const std::vector<Place>& ring, size_t i, Place middle) {
   if (n == 1) return {1, 0};
   const Place at = ring[i];
   const auto [ox, oy] = AwayFromEdges(at, ring[(i + 1) % n], ring[(i + n - 1) % n]);
-  const double length = std::hypot(ox, oy);
+  const double length = Length(ox, oy);
   if (length > 1e-9) return {ox / length, oy / length};
   const auto [nx, ny] = ring[(i + 1) % n];
-  const double edge = std::hypot(nx - at.first, ny - at.second);
+  const double edge = Length(nx - at.first, ny - at.second);
   Place across{-(ny - at.second) / edge, (nx - at.first) / edge};
   if (across.first * (at.first - middle.first) + across.second * (at.second - middle.second) < 0)
     across = {-across.first, -across.second};
@@ -684,11 +727,17 @@ int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) UsageError();
   const char* pointsName = argv[1];
   const char* resultName = argc == 3 ? argv[2] : nullptr;
-  std::vector<Point> points = ReadPoints(pointsName);
+  std::string resultBytes;
+  if (resultName != nullptr) resultBytes = ReadWholeFile(resultName);
+  const CheckedProgram& program =
+      ProgramDrawn(pointsName, resultName != nullptr ? &resultBytes : nullptr);
+  // One read of the file serves both, should it be a pipe.
   const std::vector<std::string> missing =
-      MissingPointNotes(WalkPointList(pointsName, kPointCapacity));
+      MissingPointNotes(WalkPointListRecorded(pointsName, program.capacity));
+  std::vector<Point> points = ReadPoints(pointsName, program);
+  StopRecordingReads();
   Result result;
-  if (resultName != nullptr) result = ReadResult(resultName, points);
+  if (resultName != nullptr) result = ReadResult(resultName, resultBytes, points);
   std::string picture = Picture(pointsName, resultName, points, result, missing);
   if (fwrite(picture.data(), 1, picture.size(), stdout) != picture.size() || fflush(stdout) != 0)
     Fail("standard output", strerror(errno));

@@ -16,6 +16,7 @@ import unittest
 POINTPLOT, PELVANE2, TARVEL, TARVELW = (os.path.abspath(p) for p in sys.argv[1:5])
 EMULATOR = sys.argv[5:]
 PROGRAMS = {"input1.txt": PELVANE2, "input2.txt": TARVEL, "input.txt": TARVELW}
+PROGRAM_NAMES = {"input1.txt": "pelvane2", "input2.txt": "tarvel", "input.txt": "tarvelw"}
 # No display: tarvelw reports on standard error and exits with the number.
 ENVIRONMENT = {"PATH": "/usr/bin:/bin"}
 
@@ -73,6 +74,9 @@ CASES = [
     ("beyond the double range", "input2.txt", b"2\n0 0\n1 1e309\n",
      [(3, 3, 'point 2\'s y "1e309" is beyond the double range: tarvel stops with error 205')],
      205),
+    ("beyond the range after a cut", "input2.txt", b"1\n" + b"1" * 64 + b"9e4999 7\n",
+     [(2, 65, 'point 1\'s y "9e4999" is beyond the double range: tarvel stops with error 205')],
+     205),
     ("beyond the extended range", "input1.txt", b"3\n0 0\n1e5000 1\n0 1\n",
      [(3, 1, 'vertex 2\'s x "1e5000" is beyond the double range: pelvane2 stops with error 205')],
      205),
@@ -126,6 +130,22 @@ class CheckTest(unittest.TestCase):
                     self.assertRegex(l, r"^input\d?\.txt:\d+:\d+: ")
                 program = run([PROGRAMS[input_name]], self.dir)
                 self.assertEqual(program.returncode, status, program.stdout)
+
+    def test_a_pipe_gives_the_findings_of_the_file(self):
+        if POINTPLOT.endswith(".js"):
+            self.skipTest("the web build's programs are given files, not standard input")
+        for name, input_name, data, _, status in CASES:
+            with self.subTest(name):
+                self.write(input_name, data)
+                from_file = run([POINTPLOT, "--check", input_name], self.dir)
+                piped = subprocess.run(
+                    EMULATOR + [POINTPLOT, "--check", "--program", PROGRAM_NAMES[input_name],
+                                "/dev/stdin"],
+                    input=data, capture_output=True, env=ENVIRONMENT)
+                self.assertEqual(piped.stderr, b"")
+                self.assertEqual(piped.returncode, status)
+                self.assertEqual(piped.stdout.replace(b"/dev/stdin:", input_name.encode() + b":"),
+                                 from_file.stdout)
 
     def test_the_program_follows_the_name_or_the_option(self):
         # 100 points: one too many for pelvane2, not for the hull.

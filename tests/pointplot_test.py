@@ -9,12 +9,14 @@ usage: pointplot_test.py POINTPLOT TARVEL PELVANE2 [XMLLINT [EMULATOR...]]
 
 With POINTPLOT_REFERENCE_BUILD naming another build directory (the
 default one), every run is also made with that build's program, and the
-status, standard output, standard error and result must be its bytes.
+status, standard output, standard error and result must be its bytes;
+so must the pictures of seeded lists where the labels' places tie.
 With POINTPLOT_TEXT_NAMES_ONLY=1 (WebAssembly, whose file names are
 text), names that are not UTF-8 are skipped.
 """
 import math
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -131,6 +133,55 @@ class Plot:
         margin, scale = number("margin"), number("scale")
         return (number("min-x") + (place[0] - margin) / scale,
                 number("max-y") - (place[1] - margin) / scale)
+
+
+class VariedLists:
+    """Seeded point lists where directions tie often: corners whose edges
+    mirror each other at different lengths, a few points on a small grid,
+    points on a circle, collinear runs, and scattered ones."""
+
+    def __init__(self, seed):
+        self.random = random.Random(seed)
+
+    def mirrored_corner(self):
+        """A corner whose two edges mirror each other across an axis, at
+        different lengths, where the label cannot go straight out: the
+        start, leftmost, with the picture's edge to its left, or the top
+        point under the title. Its label's side is a tie in exact
+        arithmetic, broken by the last bits of the edges' lengths."""
+        r = self.random
+        x, y, a, b = r.randint(-9, 9), r.randint(-9, 9), r.randint(1, 5), r.randint(1, 5)
+        near, far = r.sample(range(1, 6), 2)
+        if r.randrange(2):
+            return [(x, y), (x + near * a, y + near * b), (x + far * a, y - far * b)]
+        return [(x, y), (x + near * b, y - near * a), (x - far * b, y - far * a)]
+
+    def next(self):
+        r = self.random
+        shape = r.randrange(8)
+        if shape >= 4:  # the corner first: a polygon's start too
+            return self.text(self.mirrored_corner())
+        if shape == 0:
+            points = [(r.randint(-8, 8), r.randint(-8, 8)) for _ in range(r.randint(1, 12))]
+        elif shape == 1:
+            n, radius, turn = r.randint(3, 24), r.choice([1, 7, 250, 1e6]), r.randrange(4) / 8
+            points = [(round(radius * math.cos(2 * math.pi * (k + turn) / n), 2),
+                       round(radius * math.sin(2 * math.pi * (k + turn) / n), 2)) for k in range(n)]
+        elif shape == 2:
+            points = []
+            for _ in range(r.randint(1, 3)):
+                x, y, dx, dy = (r.randint(-9, 9) for _ in range(4))
+                points += [(x + k * dx, y + k * dy) for k in range(r.randint(2, 7))]
+            points += [(r.randint(-9, 9), r.randint(-9, 9)) for _ in range(r.randint(0, 2))]
+        else:
+            points = [(round(r.uniform(-500, 500), 2), round(r.uniform(-500, 500), 2))
+                      for _ in range(r.randint(3, 30))]
+        r.shuffle(points)
+        return self.text(points)
+
+    @staticmethod
+    def text(points):
+        return f"{len(points)}\n" + "".join(f"{x} {y}\n" for x, y in points)
 
 
 class PointPlotTest(unittest.TestCase):
@@ -401,6 +452,83 @@ class PointPlotTest(unittest.TestCase):
                 self.assertEqual(plot.error.count("\n"), 1, plot.error)
         self.assertEqual(sorted(os.listdir(self.dir)),
                          ["bad.txt", "garbage.txt", "many.txt", "points.txt", "stranger.txt"])
+
+    def test_each_program_holds_its_own_number_of_points(self):
+        # pelvane2's closing copy of the first vertex takes a slot.
+        self.write("verdict.txt", "no\n")
+        cases = [("input1.txt", [], 99, 99), ("input1.txt", [], 100, 99),
+                 ("polygon.txt", ["verdict.txt"], 100, 99), ("input2.txt", [], 100, 100),
+                 ("points.txt", [], 100, 100), ("input2.txt", [], 101, 100)]
+        programs = {"input1.txt": PELVANE2, "input2.txt": TARVEL}
+        for name, result, count, capacity in cases:
+            with self.subTest(name=name, result=result, count=count):
+                self.write(name, f"{count}\n" + "".join(f"{i} {i * i}\n" for i in range(count)))
+                plot = Plot(self.dir, [name] + result)
+                if count <= capacity:
+                    self.assertEqual(plot.status, 0, plot.error)
+                    self.assertEqual(len(plot.dots()), count)
+                else:
+                    noun = "vertices" if capacity == 99 else "points"
+                    self.assertEqual((plot.status, plot.error),
+                                     (1, f"pointplot: {name}: more than {capacity} {noun}\n"))
+                if name in programs:
+                    program = subprocess.run(EMULATOR + [programs[name]], cwd=self.dir,
+                                             capture_output=True)
+                    self.assertEqual(program.returncode, 0 if count <= capacity else 201)
+
+    def test_a_pipe_gives_the_picture_of_the_file(self):
+        if POINTPLOT.endswith(".js"):
+            self.skipTest("the web build's programs are given files, not standard input")
+        # Points missing at the end are named from the same read as the points.
+        text = b"3\n1 1\n"
+        self.write("points.txt", text.decode())
+        from_file = Plot(self.dir, ["points.txt"])
+        piped = subprocess.run(EMULATOR + [POINTPLOT, "/dev/stdin"], input=text,
+                               capture_output=True)
+        self.assertEqual((piped.returncode, piped.stderr), (0, b""))
+        self.assertIn("points 2 to 3 are missing", " ".join(from_file.text("caption")))
+        self.assertEqual(piped.stdout.replace(b"/dev/stdin", b"points.txt"), from_file.svg)
+
+    def test_the_check_names_a_failed_read_in_the_c_library_words(self):
+        os.mkdir(os.path.join(self.dir, "input2.txt"))
+        cases = [("input.txt", "input.txt: tarvelw cannot open it: No such file or directory: "
+                               "error 2\n", 2),
+                 ("input2.txt", "input2.txt:1:1: reading fails: Is a directory: tarvel stops "
+                                "with error 21\n", 21)]
+        for name, message, status in cases:
+            with self.subTest(name):
+                check = run_checked(POINTPLOT, ["--check", name], self.dir)
+                self.assertEqual((check.returncode, check.stdout.decode()), (status, message))
+
+    def test_varied_pictures_are_the_reference_builds(self):
+        """Where a label goes can rest on a tie in exact arithmetic, so
+        every rounding must be the reference build's."""
+        if not REFERENCE_BUILD:
+            self.skipTest("no reference build to compare with")
+        lists = VariedLists(20261225)
+        texts = ["3\n3 7\n6 -7\n1 3\n"] + [lists.next() for _ in range(150)]
+        programs = [(reference_of(TARVEL), "input2.txt", "output2.txt"),
+                    (reference_of(PELVANE2), "input1.txt", "output1.txt")]
+        differing = []
+        for text in texts:
+            for program, input_name, result_name in programs:
+                self.write(input_name, text)
+                result = os.path.join(self.dir, result_name)
+                if os.path.exists(result):
+                    os.remove(result)
+                subprocess.run([program], cwd=self.dir, capture_output=True)
+                if not os.path.exists(result):
+                    continue
+                arguments = [input_name, result_name]
+                got = subprocess.run(EMULATOR + [POINTPLOT] + arguments, cwd=self.dir,
+                                     capture_output=True)
+                expected = subprocess.run([reference_of(POINTPLOT)] + arguments, cwd=self.dir,
+                                          capture_output=True)
+                lines = zip(got.stdout.decode().splitlines(), expected.stdout.decode().splitlines())
+                first = next((pair for pair in lines if pair[0] != pair[1]), None)
+                if got.returncode != expected.returncode or got.stdout != expected.stdout:
+                    differing.append(f"{input_name} {text!r}: {first}")
+        self.assertEqual(differing, [])
 
     def test_help_and_version(self):
         for argument, start in [("--help", "usage: pointplot"), ("--version", "pointplot ")]:
