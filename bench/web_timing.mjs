@@ -3,7 +3,7 @@
 // once) against the native program's whole run (a process of its own).
 // Prints medians; nothing is judged.
 //
-//   node --no-experimental-fetch bench/web_timing.mjs [WEB_BUILD [NATIVE_BUILD]]
+//   node bench/web_timing.mjs [WEB_BUILD [NATIVE_BUILD]]
 import {spawnSync} from "node:child_process";
 import {mkdtempSync, writeFileSync} from "node:fs";
 import {tmpdir} from "node:os";
@@ -38,7 +38,7 @@ async function timed(once) {
   return median(times);
 }
 
-const program = pathToFileURL(`${web}/site/tarvel.js`);
+const program = pathToFileURL(`${web}/hull/tarvel.wasm`);
 const wasm = await timed(async () => {
   const r = await run(program, {files: {"input2.txt": input}});
   if (r.exitStatus !== 0) throw new Error(`status ${r.exitStatus}`);

@@ -364,6 +364,9 @@ class Svg {
 // so every machine weighs them alike.
 constexpr double kTitleBottom = 30;
 constexpr double kDotRadius = 3;
+// The ring around the start, and the half of its stroke that lies outside.
+constexpr double kStartRingRadius = 8;
+constexpr double kStartRingReach = kStartRingRadius + 1;
 
 struct Box {
   double left, top, right, bottom;
@@ -415,6 +418,14 @@ bool SegmentMeetsBox(double ax, double ay, double bx, double by, const Box& box)
 
 bool BoxesMeet(const Box& a, const Box& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether the box comes within reach of centre: the ring at the start is
+// round, so a label may sit diagonally close to it without touching it.
+bool BoxMeetsCircle(const Box& box, Place centre, double reach) {
+  const double dx = std::max({box.left - centre.first, 0.0, centre.first - box.right});
+  const double dy = std::max({box.top - centre.second, 0.0, centre.second - box.bottom});
+  return dx * dx + dy * dy < reach * reach;
 }
 
 bool InsidePolygon(double x, double y, const std::vector<Place>& polygon) {
@@ -479,7 +490,8 @@ Place NumberDirection(const std::vector<Place>& ring, size_t i, Place middle) {
 struct Surroundings {
   std::vector<Place> outline;
   std::vector<Place> dots;
-  std::vector<Box> taken;  // the labels placed so far
+  std::vector<Box> taken;    // the labels placed so far
+  std::vector<Place> rings;  // the start's ring, once it is drawn
   double width, plotHeight;
 };
 
@@ -498,6 +510,8 @@ double LabelCost(const Surroundings& around, const Box& box, Place centre) {
   }
   for (const Box& other : around.taken)
     if (BoxesMeet(box, other)) cost += 100;
+  for (const Place& ring : around.rings)
+    if (BoxMeetsCircle(box, ring, kStartRingReach)) cost += 100;
   if (outline.size() > 2 && InsidePolygon(centre.first, centre.second, outline)) cost += 10;
   for (const auto& [px, py] : around.dots)
     if (px > box.left - kDotRadius && px < box.right + kDotRadius && py > box.top - kDotRadius &&
@@ -530,7 +544,7 @@ Box PlaceLabel(Surroundings& around, Place at, Place outward, const LabelShape& 
 
 Surroundings SurroundingsOf(const Frame& frame, const std::vector<Point>& outlinePoints,
                             const std::vector<Point>& points, double plotHeight) {
-  Surroundings around{{}, {}, {}, 2 * kMargin + kSpan, plotHeight};
+  Surroundings around{{}, {}, {}, {}, 2 * kMargin + kSpan, plotHeight};
   for (const Point& p : outlinePoints) around.outline.push_back({frame.X(p.x), frame.Y(p.y)});
   for (const Point& p : points)
     if (IsFinite(p)) around.dots.push_back({frame.X(p.x), frame.Y(p.y)});
@@ -653,9 +667,10 @@ std::string Picture(const char* pointsName, const char* resultName,
     svg.Add("\"/>\n");
     const Place start = around.outline.front();
     svg.Add(
-        "<circle class=\"start\" cx=\"%.2f\" cy=\"%.2f\" r=\"8\" fill=\"none\" "
+        "<circle class=\"start\" cx=\"%.2f\" cy=\"%.2f\" r=\"%.0f\" fill=\"none\" "
         "stroke=\"#c02020\" stroke-width=\"2\"/>\n",
-        start.first, start.second);
+        start.first, start.second, kStartRingRadius);
+    around.rings.push_back(start);
     const Box label = PlaceLabel(around, start, Outward(around.outline), kStartLabel);
     svg.Add(
         "<text class=\"start-label\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" "

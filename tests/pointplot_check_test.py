@@ -132,7 +132,7 @@ class CheckTest(unittest.TestCase):
                 self.assertEqual(program.returncode, status, program.stdout)
 
     def test_a_pipe_gives_the_findings_of_the_file(self):
-        if POINTPLOT.endswith(".js"):
+        if POINTPLOT.endswith(".wasm"):
             self.skipTest("the web build's programs are given files, not standard input")
         for name, input_name, data, _, status in CASES:
             with self.subTest(name):

@@ -70,7 +70,7 @@ def segment_meets_box(a, b, box):
 
 
 def reference_of(program):
-    name = os.path.basename(program).removesuffix(".js")
+    name = os.path.basename(program).removesuffix(".wasm")
     return os.path.join(REFERENCE_BUILD, REFERENCE_PATHS[name])
 
 
@@ -222,6 +222,10 @@ class PointPlotTest(unittest.TestCase):
             "exponent form": "3\n0 0\n1e40 0\n0 2e40\n",
             "no points": "0\n",
             "copy of the start": "5\n0 0\n2 0\n1 0\n1 2\n0 0\n",
+            # Neighbours close to the start, whose numbers crowd its ring.
+            "100-point clockwise circle": "100\n" + "".join(
+                f"{math.cos(-2 * math.pi * i / 100):.6f} {math.sin(-2 * math.pi * i / 100):.6f}\n"
+                for i in range(100)),
         }
         for name, text in cases.items():
             with self.subTest(name):
@@ -263,9 +267,13 @@ class PointPlotTest(unittest.TestCase):
         x, baseline = place
         return (x - width / 2, baseline - self.DIGIT_HEIGHT, x + width / 2, baseline)
 
+    # The start's ring: radius 8 and half of its stroke of 2.
+    RING_REACH = 9.0
+
     def assertOrderNumbered(self, plot, places):
         """Each result line's number beside its point, copies in one label,
-        clear of the outline, the title, the start label and each other."""
+        clear of the outline, the title, the start label, the start's ring
+        and each other."""
         expected = []
         for number, place in enumerate(places, 1):
             same = [label for label in expected if math.dist(label[0], place) < 0.01]
@@ -278,7 +286,11 @@ class PointPlotTest(unittest.TestCase):
         boxes = [self.number_box(place, text) for place, text in labels]
         outline = plot.outline()
         taken = [self.start_label_box(plot)] if outline else []
+        rings = [(float(c.get("cx")), float(c.get("cy"))) for c in plot.find("circle", "start")]
         for (point, _), box, (_, text) in zip(expected, boxes, labels):
+            for cx, cy in rings:
+                nearest = (min(max(cx, box[0]), box[2]), min(max(cy, box[1]), box[3]))
+                self.assertGreaterEqual(math.dist(nearest, (cx, cy)), self.RING_REACH, (text, box))
             middle = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
             self.assertLess(math.dist(middle, point), 30, text)
             self.assertGreaterEqual(box[1], self.TITLE_BOTTOM, text)
@@ -477,7 +489,7 @@ class PointPlotTest(unittest.TestCase):
                     self.assertEqual(program.returncode, 0 if count <= capacity else 201)
 
     def test_a_pipe_gives_the_picture_of_the_file(self):
-        if POINTPLOT.endswith(".js"):
+        if POINTPLOT.endswith(".wasm"):
             self.skipTest("the web build's programs are given files, not standard input")
         # Points missing at the end are named from the same read as the points.
         text = b"3\n1 1\n"

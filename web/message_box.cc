@@ -23,9 +23,10 @@ EM_JS(int, HandBoxToPage, (const char* caption, const char* text), {
 
 }  // namespace
 
-// Tells the run wrapper that this module reports in a box, so that it
-// reports a trap there too.
-extern "C" EMSCRIPTEN_KEEPALIVE void pointlists_windowed_report() {}
+// Tells the run wrapper whether the run reports in a box, so that it
+// reports a trap there too: a module that carries this box may also hold
+// console programs, which have said so before anything can trap.
+extern "C" EMSCRIPTEN_KEEPALIVE int pointlists_windowed_report() { return ReportToConsole ? 0 : 1; }
 
 bool ShowMessageBox(const char* caption, const char* text) {
   return HandBoxToPage(caption, text) != 0;

@@ -7,24 +7,35 @@
 //
 // PROGRAM is a program of the site (pelvane2, tarvel, tarvelw, pointplot),
 // found in POINTLISTS_WEB_SITE or else the web build's site beside this
-// file (build/web/site), or the path of a program's .js, with or without
-// the .js. The regular
+// file (build/web/site), or the path of a program's .wasm file, with or
+// without the .wasm; only a file is taken for a path, so a directory
+// named like a program leaves the name to the site. The regular
 // files of the current directory are copied in (each directory as an empty
 // one, so that a name that is a directory stays one); afterwards every new
 // or changed file is written back. A file the run removed stays here.
-import {existsSync, readdirSync, readFileSync, statSync, writeFileSync, writeSync} from "node:fs";
+import {readdirSync, readFileSync, statSync, writeFileSync, writeSync} from "node:fs";
 import {pathToFileURL} from "node:url";
 
-import {directory, run} from "./site/pointlists.js";
+import * as wrapper from "./site/pointlists.js";
 
-function programOf(word) {
-  if (/^[a-z0-9]+$/.test(word) && !existsSync(word)) {
+const {directory} = wrapper;
+
+function isFile(path) {
+  return statSync(path, {throwIfNoEntry: false})?.isFile() ?? false;
+}
+
+// The run wrapper and the program it is handed: a program's file with
+// this tree's wrapper, or a name of a site with that site's own wrapper,
+// which finds its module beside it.
+async function programOf(word) {
+  for (const path of [word, `${word}.wasm`]) if (isFile(path)) return {wrapper, program: pathToFileURL(path)};
+  if (/^[a-z0-9]+$/.test(word)) {
     const site = process.env.POINTLISTS_WEB_SITE;
-    return site ? pathToFileURL(`${site}/${word}.js`)
-                : new URL(`../build/web/site/${word}.js`, import.meta.url);
+    const url = site ? pathToFileURL(`${site}/pointlists.js`)
+                     : new URL("../build/web/site/pointlists.js", import.meta.url);
+    return {wrapper: await import(url), program: word};
   }
-  const path = existsSync(word) || !existsSync(`${word}.js`) ? word : `${word}.js`;
-  return pathToFileURL(path);
+  return {wrapper, program: pathToFileURL(word)};
 }
 
 function filesHere() {
@@ -51,7 +62,8 @@ if (word === undefined) {
   process.exit(2);
 }
 const before = filesHere();
-const outcome = await run(programOf(word), {files: before, args});
+const chosen = await programOf(word);
+const outcome = await chosen.wrapper.run(chosen.program, {files: before, args});
 for (const [name, bytes] of outcome.files) {
   if (bytes === directory) continue;
   const old = before.get(name);

@@ -11,11 +11,12 @@ import {directory, run} from "./site/pointlists.js";
 
 const build = process.env.BUILD_DIR ?? new URL("../build/web", import.meta.url).pathname;
 const programs = {
-  pelvane2: `${build}/convexity/pelvane2.js`,
-  tarvel: `${build}/hull/tarvel.js`,
-  tarvelw: `${build}/hull/tarvelw.js`,
-  probe: `${build}/web/trap_probe.js`,
-  windowedProbe: `${build}/web/windowed_trap_probe.js`,
+  pelvane2: `${build}/convexity/pelvane2.wasm`,
+  tarvel: `${build}/hull/tarvel.wasm`,
+  tarvelw: `${build}/hull/tarvelw.wasm`,
+  probe: `${build}/web/trap_probe.wasm`,
+  windowedProbe: `${build}/web/windowed_trap_probe.wasm`,
+  pointplot: `${build}/pointplot/pointplot.wasm`,
 };
 const url = (name) => pathToFileURL(programs[name]);
 const bytes = (text) => new TextEncoder().encode(text);
@@ -56,7 +57,7 @@ function consoleReport(stdout, number) {
 }
 
 function assertInCode(location, program) {
-  const size = codeSection(programs[program].replace(/\.js$/, ".wasm"));
+  const size = codeSection(programs[program]);
   assert.ok(location > 0 && location < size, `${location.toString(16)} beyond the code, ${size.toString(16)}`);
 }
 
@@ -171,4 +172,47 @@ test("each run starts in a directory of exactly its files", async () => {
   const second = await run(url("tarvel"), {files: new Map([["other.txt", bytes("x")]])});
   assert.equal(second.exitStatus, 2);
   assert.deepEqual([...second.files.keys()], ["other.txt"]);
+});
+
+// pointplot holds the whole file and 8 bytes a line start: memory grows
+// for it, so a long list gets its findings, as natively.
+test("pointplot on a list of megabytes: the check's findings, and the picture", async (t) => {
+  const lines = (count, line) => line.repeat(count);
+  await t.test("--check, 2^18 short lines after a bad count", async () => {
+    const r = await run(url("pointplot"), {
+      args: ["--check", "--program", "tarvel", "big.txt"],
+      files: {"big.txt": bytes(`x\n${lines(2 ** 18, "1 1\n")}`)},
+    });
+    assert.equal(r.exitStatus, 106, text(r.stderr));
+    assert.match(text(r.stdout), /^big\.txt:1:1: the count "x" is not a whole number: tarvel stops with error 106$/m);
+  });
+  await t.test("a picture of a 4 MB list", async () => {
+    const list = `3\n0 0\n1 0\n0 1\n${" ".repeat(4 << 20)}\n`;
+    const r = await run(url("pointplot"), {
+      args: ["input2.txt", "output2.txt"],
+      files: {"input2.txt": bytes(list), "output2.txt": bytes("0.00 0.00\r\n1.00 0.00\r\n0.00 1.00\r\n")},
+    });
+    assert.equal(r.exitStatus, 0, text(r.stderr));
+    assert.match(text(r.stdout), /^<\?xml|^<svg/);
+  });
+});
+
+// run-node.mjs takes a file for a program path, and a name for the site's
+// program, even where a directory of that name stands.
+test("run-node.mjs: a directory named like a program leaves the name to the site", async () => {
+  const {spawnSync} = await import("node:child_process");
+  const {mkdtempSync, mkdirSync, writeFileSync, rmSync} = await import("node:fs");
+  const {tmpdir} = await import("node:os");
+  const work = mkdtempSync(`${tmpdir()}/run-node-`);
+  try {
+    mkdirSync(`${work}/tarvel`);
+    writeFileSync(`${work}/input2.txt`, "3\n0 0\n2 0\n0 2\n");
+    const runNode = new URL("./run-node.mjs", import.meta.url).pathname;
+    const r = spawnSync(process.execPath, [runNode, "tarvel"],
+                        {cwd: work, env: {...process.env, POINTLISTS_WEB_SITE: `${build}/site`}});
+    assert.equal(r.status, 0, String(r.stderr));
+    assert.equal(readFileSync(`${work}/output2.txt`, "latin1"), "0.00 0.00\r\n2.00 0.00\r\n0.00 2.00\r\n");
+  } finally {
+    rmSync(work, {recursive: true, force: true});
+  }
 });

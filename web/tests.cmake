@@ -55,8 +55,24 @@ add_test(NAME Web.SamePicturesAsTheDefaultBuild
          COMMAND sh -c "test -x \"$0\" || { echo \"no $0: build the default preset first\"; exit 77; }; exec \"$@\""
                  ${POINTLISTS_REFERENCE_BUILD}/pointplot/pointplot
                  ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/pointplot_test.py
-                 $<TARGET_FILE:pointplot> $<TARGET_FILE:tarvel> $<TARGET_FILE:pelvane2> "${XMLLINT}"
+                 ${CMAKE_BINARY_DIR}/pointplot/pointplot.wasm ${CMAKE_BINARY_DIR}/hull/tarvel.wasm
+                 ${CMAKE_BINARY_DIR}/convexity/pelvane2.wasm "${XMLLINT}"
                  ${run_node})
 set_tests_properties(Web.SamePicturesAsTheDefaultBuild PROPERTIES
   SKIP_RETURN_CODE 77
   ENVIRONMENT "POINTPLOT_REFERENCE_BUILD=${POINTLISTS_REFERENCE_BUILD};POINTPLOT_TEXT_NAMES_ONLY=1")
+
+# tarvel(1)'s web-debug recipe against this build, which is that recipe's
+# build; manual_web_locations writes this build's stop into the page.
+if(POINTLISTS_WEB_DWARF)
+  add_test(NAME Web.DebugRecipeInTheManual
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/debug_recipe.py
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+  set_tests_properties(Web.DebugRecipeInTheManual PROPERTIES SKIP_RETURN_CODE 77)
+  add_custom_target(manual_web_locations
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/web/debug_recipe.py --update
+            ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}
+    DEPENDS program_links
+    COMMENT "Writing this build's stop in the web-debug recipe into tarvel(1)"
+    VERBATIM)
+endif()

@@ -21,7 +21,7 @@
 
 namespace {
 
-// Far beyond the 16 MiB the module has, and not wrapping to an address it has.
+// Beyond the 2 GiB the module can grow to, and not wrapping to an address it has.
 constexpr uintptr_t kBeyondMemory = 0xFFFFFFF0;
 constexpr int32_t kStopWhileWriting = 5;
 

@@ -1,14 +1,19 @@
 """The site in headless Chromium, served from 127.0.0.1 with nothing else
 reachable: the page driven as a person drives it, and pointlists.js's
 run() compared byte for byte with the native programs of a reference
-build. Leaves two screenshots in OUT_DIR and prints the site's size and
-the time of one run against a native run.
+build; an accessibility audit with axe-core (its axe.min.js named by
+AXE_CORE; skipped, and said so, without it). Leaves screenshots in
+OUT_DIR (the page at 390x844 and 1366x768, light and dark, among them)
+and prints the site's size, the time of one run against a native run, the
+audit's findings, a 1 MB input's link and how long a click's point takes
+to be shown.
 
 usage: /usr/bin/python3 browser_test.py SITE_DIR NATIVE_BUILD OUT_DIR
 Exit 77 (skipped) without Chromium, chromedriver or python3-selenium.
 """
 import base64
 import functools
+import gzip
 import http.server
 import os
 import random
@@ -21,6 +26,7 @@ import threading
 import time
 import traceback
 import urllib.parse
+import zlib
 
 try:
     from selenium import webdriver
@@ -383,6 +389,19 @@ def shown_console(stdout):
     return without_location(stdout).decode().replace("\0", "NUL")
 
 
+def linked(driver):
+    """The program and the input bytes that the page's address holds:
+    deflated in base64url after z=, or plain after input=."""
+    fields = dict(part.split("=", 1) for part in
+                  driver.execute_script("return location.hash")[1:].split("&") if "=" in part)
+    if "z" in fields:
+        packed = fields["z"] + "=" * (-len(fields["z"]) % 4)
+        return fields["program"], zlib.decompress(base64.urlsafe_b64decode(packed), -15)
+    if "input" in fields:
+        return fields["program"], urllib.parse.unquote_to_bytes(fields["input"])
+    return fields.get("program"), None
+
+
 def page_location_free(text):
     return re.sub(r"at ([0-9A-F]{8})", lambda m: "at ????????", text)
 
@@ -417,6 +436,7 @@ def check_each_program(driver, program):
     else:
         assert "prints nothing" in console, console
     assert driver.find_elements(By.CSS_SELECTOR, "#picture svg .outline"), "no outline in #picture"
+    check_diagnosis(driver, input_name, data)  # the check runs beside a complete run too
 
 
 def check_console_stop(driver, program):
@@ -437,9 +457,13 @@ def check_console_stop(driver, program):
     assert picture.startswith(f"No picture: pointplot: {input_name}: a count or coordinate"), picture
 
 
+PLAIN_COUNT = re.compile(r"[^:]+:\d+:\d+: count [^:]*: \S+ reads \d+ (points|vertices)$")
+
+
 def check_diagnosis(driver, input_name, data):
-    """Under a stop, what pointplot --check finds, line by line; nothing
-    where pointplot has no such option."""
+    """What pointplot --check finds, line by line, under a stop or beside a
+    complete run; beside a complete run nothing when it only names the
+    count."""
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, input_name), "wb") as f:
             f.write(data)
@@ -447,6 +471,9 @@ def check_diagnosis(driver, input_name, data):
                                cwd=work, capture_output=True)
     findings = [line for line in check.stdout.decode().splitlines()
                 if re.match(r"[^:]+:\d+:\d+: ", line)]
+    if check.returncode == 0 and all(PLAIN_COUNT.match(line) for line in findings):
+        findings = []
+    WebDriverWait(driver, 10).until(lambda d: text_of(d, "#diagnosis") != "")
     WebDriverWait(driver, 10).until(
         lambda d: len(d.find_elements(By.CSS_SELECTOR, "#diagnosis li")) == len(findings))
     shown = [e.get_property("textContent")
@@ -534,8 +561,7 @@ def check_picture_click(driver):
     assert "count 6" in text_of(driver, "#count"), text_of(driver, "#count")
     added = "%.2f %.2f" % points[-1]
     assert added in text_of(driver, "#result"), text_of(driver, "#result")
-    assert urllib.parse.unquote(driver.execute_script("return location.hash")).endswith(
-        added + "\n"), driver.current_url
+    assert linked(driver) == ("tarvel", element(driver, "#input").get_property("value").encode())
     # The same from the keyboard: the cross stays where the click was, in
     # the new picture's frame, and moves by 10 of its units a key.
     g = picture_geometry(driver)
@@ -621,6 +647,405 @@ def check_hull_screenshot(driver):
         driver.set_window_size(size["width"], size["height"])
 
 
+# ---- the page as people use it ----------------------------------------------------
+
+def emulate(driver, width, height, scheme=None):
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": width < 600})
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+        "features": [{"name": "prefers-color-scheme", "value": scheme or "light"}]})
+
+
+def stop_emulating(driver):
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
+
+
+def choose_and_run(driver, program, data):
+    Select(element(driver, "#program")).select_by_value(program)
+    type_input(driver, data)
+    before = press_run(driver)
+    wait_for_runs(driver, before + 1)
+
+
+def horizontal_overflow(driver):
+    return driver.execute_script(
+        "return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+
+
+def check_phone_width(driver):
+    try:
+        emulate(driver, 390, 844)
+        open_page(driver, driver.base)
+        for program in PROGRAMS:
+            Select(element(driver, "#program")).select_by_value(program)
+            assert horizontal_overflow(driver) <= 0, f"{program}: {horizontal_overflow(driver)} px too wide"
+        choose_and_run(driver, "tarvel", BAD_INPUT)  # a console report in its pre
+        assert horizontal_overflow(driver) <= 0, f"a stop: {horizontal_overflow(driver)} px too wide"
+        # The columns keep their size whichever program is chosen.
+        for width, height in ((390, 844), (1366, 768)):
+            emulate(driver, width, height)
+            widths = set()
+            for program in PROGRAMS:
+                Select(element(driver, "#program")).select_by_value(program)
+                widths.add(driver.execute_script("return document.getElementById('form').offsetWidth"))
+            assert len(widths) == 1, (width, widths)
+    finally:
+        stop_emulating(driver)
+
+
+def check_screenshots(driver):
+    try:
+        for width, height in ((390, 844), (1366, 768)):
+            for scheme in ("light", "dark"):
+                emulate(driver, width, height, scheme)
+                open_page(driver, driver.base)
+                driver.save_screenshot(os.path.join(OUT, f"page-{width}x{height}-{scheme}.png"))
+    finally:
+        stop_emulating(driver)
+
+
+def check_crafted_names(driver):
+    for name in ("__proto__", "constructor", "toString", "hasOwnProperty", "foo"):
+        open_page(driver, f"{driver.base}#program={name}&input=3%0A0%200")
+        assert element(driver, "#program").get_property("value") == "tarvel", name
+        assert element(driver, "#input").get_property("value") != "", name
+        assert text_of(driver, "#status").startswith("Exit status 0"), (name, text_of(driver, "#status"))
+
+
+def check_switching_program(driver):
+    open_page(driver, driver.base)  # tarvel on its example, run
+    typed = PAGE_INPUTS["tarvel"]
+    choose_and_run(driver, "tarvel", typed)
+    assert text_of(driver, "#result") != ""
+    Select(element(driver, "#program")).select_by_value("pelvane2")
+    WebDriverWait(driver, 10).until(lambda d: linked(d)[0] == "pelvane2")
+    assert linked(driver) == ("pelvane2", typed), linked(driver)
+    assert text_of(driver, "#result-name") == "output1.txt"
+    assert text_of(driver, "#result") == "", f"tarvel's result under pelvane2: {text_of(driver, '#result')}"
+    assert not element(driver, "#download").is_displayed()
+    assert not driver.find_elements(By.CSS_SELECTOR, "#picture svg"), "tarvel's picture under pelvane2"
+    # tarvelw's box stands over no picture of another list.
+    choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
+    Select(element(driver, "#program")).select_by_value("tarvelw")
+    type_input(driver, BAD_INPUT)
+    before = press_run(driver)
+    WebDriverWait(driver, 30).until(dialog_open)
+    assert not driver.find_elements(By.CSS_SELECTOR, "#picture svg"), "the last picture under the box"
+    element(driver, "#error button").click()
+    wait_for_runs(driver, before + 1)
+
+
+def picture_click(driver, fraction_x, fraction_y):
+    """A click at a fraction of the picture's plot area; the client place."""
+    svg = element(driver, "#picture svg")
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", svg)
+    g = picture_geometry(driver)
+    to_client = g["width"] / g["viewWidth"]
+    # A mouse event's place is in whole pixels.
+    x = round(g["left"] + (g["margin"] + fraction_x * 600) * to_client)
+    y = round(g["top"] + (g["margin"] + fraction_y * (g["viewHeight"] - 2 * g["margin"] - 26)) * to_client)
+    before = runs_shown(driver)
+    for kind in ("mousePressed", "mouseReleased"):
+        driver.execute_cdp_cmd("Input.dispatchMouseEvent", {
+            "type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+    wait_for_runs(driver, before + 1)
+    # In the picture's units, apart from the page's layout moving after.
+    return (x - g["left"]) / to_client, (y - g["top"]) / to_client, 1 / to_client
+
+
+def last_circle(driver):
+    return driver.execute_script("""
+        const c = [...document.querySelectorAll('#picture svg .points circle')].pop();
+        return [Number(c.getAttribute('cx')), Number(c.getAttribute('cy'))];""")
+
+
+CLICK_CASES = [  # input, clicks as fractions of the plot area
+    (b"0\n", [(0.3, 0.3), (0.6, 0.35), (0.45, 0.7)]),
+    (b"3\n0 0\n0.01 0\n0 0.01\n", [(0.2, 0.6)]),
+    (b"3\n0 0\n1e-300 0\n0 1e-300\n", [(0.25, 0.55)]),
+    (b"3\n0 0\n1e300 0\n0 1e300\n", [(0.2, 0.7)]),
+]
+
+
+def check_click_lands(driver):
+    for data, clicks in CLICK_CASES:
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        heights = set()
+        for i, (fx, fy) in enumerate(clicks):
+            x, y, pixel = picture_click(driver, fx, fy)
+            drawn = last_circle(driver)
+            assert abs(drawn[0] - x) <= pixel and abs(drawn[1] - y) <= pixel, (data, i, (x, y), drawn)
+            heights.add(picture_geometry(driver)["viewHeight"])
+        count, points = counted_points(element(driver, "#input").get_property("value").encode())
+        assert count == len(points) and len(set(points)) == len(points), (data, points)
+        assert len(heights) == 1, f"the frame changed while adding points: {heights}"
+
+
+def check_count_hint(driver):
+    # The hint against the program's own reading: a count it stops on is
+    # named as such, and a click still adds a point.
+    tokens = ["$FFFFFFFF", "-$FFFFFFFF", "2147483647", "2147483648", "-2147483648", "$100000000",
+              "$0FFFFFFF", "0x7FFFFFFF", "0" * 32 + "3", "+3", "3.0", "x", "99", "100", "101"]
+    for program, token in [(p, t) for p in ("tarvel", "pelvane2") for t in tokens]:
+        data = f"{token}\n0 0\n2 0\n1 2\n".encode()
+        open_page(driver, f"{driver.base}#program={program}&input={urllib.parse.quote(data, safe='')}")
+        hint = text_of(driver, "#count")
+        status = native_run(program, {PROGRAMS[program][0]: data})["exitStatus"]
+        assert ("stops with 106" in hint) == (status == 106), (token, hint, status)
+        assert ("stops with 201" in hint) == (status == 201), (token, hint, status)
+        if token == "$FFFFFFFF":
+            assert "a count of -1" in hint, hint
+        # A click adds a point where the count leaves room for one.
+        if driver.find_elements(By.CSS_SELECTOR, "#picture svg") and \
+                "no more" not in text_of(driver, "#picture-limit"):
+            picture_click(driver, 0.5, 0.5)
+
+
+def check_long_links(driver, figures):
+    rng = random.Random(20261225)
+    lines = ["100"] + ["%.17g %.17g" % (rng.uniform(-1e4, 1e4), rng.uniform(-1e4, 1e4))
+                       for _ in range(30000)]
+    text = ("\n".join(lines) + "\n").encode()[:1 << 20]
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "input2.txt")
+        with open(path, "wb") as f:
+            f.write(text)
+        open_page(driver, driver.base)
+        before = runs_shown(driver)
+        element(driver, "#file").send_keys(path)
+        WebDriverWait(driver, 10).until(lambda d: text_of(d, "#count").startswith(f"{len(text)} bytes"))
+        element(driver, "#run").click()
+        wait_for_runs(driver, before + 1)
+        url = driver.current_url
+        start = time.perf_counter()
+        open_page(driver, url)
+        figures["reopen"] = (len(text), len(url), time.perf_counter() - start)
+        assert linked(driver) == ("tarvel", text)
+        assert text_of(driver, "#count").startswith(f"{len(text)} bytes")
+        expected = native_run("tarvel", {"input2.txt": text})
+        assert text_of(driver, "#result") == expected["files"]["output2.txt"].decode()
+        assert element(driver, "#link-too-long").get_property("hidden")
+        # Random bytes do not compress: no link, and the file to download.
+        with open(path, "wb") as f:
+            f.write(rng.randbytes(1 << 20))
+        before = runs_shown(driver)
+        element(driver, "#file").send_keys(path)
+        WebDriverWait(driver, 10).until(lambda d: "not text" in text_of(d, "#input-notes"))
+        element(driver, "#run").click()
+        wait_for_runs(driver, before + 1)
+        assert not element(driver, "#link-too-long").get_property("hidden")
+        assert linked(driver) == ("tarvel", None) and len(driver.current_url) < 100, driver.current_url[:200]
+        assert element(driver, "#input-download").get_attribute("download") == "input2.txt"
+
+
+INPUT_NOTES = [  # bytes, the note's word, whether the check warns on a complete run
+    (b"4\r0 0\r2 0\r2 2\r0 2\r", "lone CR", True),
+    (b"\xef\xbb\xbf3\n0 0\n2 0\n1 2\n", "byte-order mark", False),
+    (b"3\n0 0\x00\n2 0\n1 2\n", "zero byte", False),
+    (b"3\n0 0\n2 0\n1 2\nextra\n", None, True),
+]
+
+
+def check_silent_traps(driver):
+    for data, word, complete in INPUT_NOTES:
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        findings = check_diagnosis(driver, "input2.txt", data)
+        assert bool(findings) == (complete or not text_of(driver, "#status").startswith("Exit status 0"))
+        if word:
+            assert word in text_of(driver, "#input-notes"), (word, text_of(driver, "#input-notes"))
+        if complete:
+            assert text_of(driver, "#status").startswith("Exit status 0")
+            heading = element(driver, "#diagnosis p")
+            assert "warning" in heading.get_attribute("class"), heading.get_attribute("outerHTML")
+
+
+def check_undo(driver):
+    data = PAGE_INPUTS["tarvel"]
+    open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+    area = element(driver, "#input")
+    # Ctrl+Z in the text area takes back a click's point, and so does Undo.
+    picture_click(driver, 0.9, 0.1)
+    assert area.get_property("value").encode() != data
+    before = runs_shown(driver)
+    area.send_keys(Keys.CONTROL, "z")
+    wait_for_runs(driver, before + 1, timeout=5)
+    assert area.get_property("value").encode() == data, area.get_property("value")
+    picture_click(driver, 0.9, 0.1)
+    before = runs_shown(driver)
+    element(driver, "#undo").click()
+    wait_for_runs(driver, before + 1)
+    assert area.get_property("value").encode() == data and linked(driver)[1] == data
+    before = runs_shown(driver)
+    element(driver, "#clear").click()
+    wait_for_runs(driver, before + 1)
+    assert area.get_property("value") == ""
+    before = runs_shown(driver)
+    element(driver, "#undo").click()
+    wait_for_runs(driver, before + 1)
+    assert area.get_property("value").encode() == data
+    # Full: the page says so, and a click adds nothing.
+    full = point_list([(i, i * i % 7) for i in range(100)])
+    open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(full, safe='')}")
+    assert "no more" in text_of(driver, "#picture-limit"), text_of(driver, "#picture-limit")
+    element(driver, "#picture svg").click()
+    time.sleep(0.3)
+    assert element(driver, "#input").get_property("value").encode() == full
+
+
+def contrast(a, b):
+    def luminance(colour):
+        channels = [int(v) / 255 for v in re.findall(r"[\d.]+", colour)[:3]]
+        channels = [c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2]
+    high, low = sorted((luminance(a), luminance(b)), reverse=True)
+    return (high + 0.05) / (low + 0.05)
+
+
+def check_focus_and_keys(driver):
+    try:
+        for scheme in ("light", "dark"):
+            emulate(driver, 1366, 768, scheme)
+            open_page(driver, driver.base)
+            element(driver, "#input").click()
+            ActionChains(driver).send_keys(Keys.TAB).perform()  # the keyboard shows the ring
+            colours = driver.execute_script("""
+                const f = document.activeElement;
+                return [f.id, getComputedStyle(f).outlineColor,
+                        getComputedStyle(f.closest('.panel')).backgroundColor,
+                        getComputedStyle(document.body).backgroundColor];""")
+            for background in colours[2:]:
+                assert contrast(colours[1], background) >= 3, (scheme, colours)
+    finally:
+        stop_emulating(driver)
+    # Space adds nothing; Enter twice at one place adds one point; the
+    # cross's place is written out.
+    data = PAGE_INPUTS["tarvel"]
+    open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+    driver.execute_script("document.getElementById('picture').focus()")
+    ActionChains(driver).send_keys(Keys.ARROW_UP, " ").perform()
+    time.sleep(0.3)
+    assert element(driver, "#input").get_property("value").encode() == data
+    assert re.match(r"Cross at x -?[\d.e-]+, y -?[\d.e-]+\.", text_of(driver, "#cross-place"))
+    before = runs_shown(driver)
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    wait_for_runs(driver, before + 1)
+    ActionChains(driver).send_keys(Keys.ENTER).perform()
+    time.sleep(0.3)
+    count, points = counted_points(element(driver, "#input").get_property("value").encode())
+    assert count == 6 and len(points) == 6, points
+
+
+def manual_has(driver, href):
+    """Whether the manual page and the anchor that a link names exist."""
+    return driver.execute_async_script("""
+        const [href, done] = arguments;
+        const url = new URL(href, location.href);
+        fetch(url).then((r) => r.text()).then((html) => {
+          const page = new DOMParser().parseFromString(html, 'text/html');
+          done(url.hash === '' || page.getElementById(url.hash.slice(1)) !== null);
+        }, () => done(false));""", href)
+
+
+def check_manual_and_buttons(driver):
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": driver.base.rstrip("/"),
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    open_page(driver, driver.base)
+    for program, manual in (("pelvane2", "pelvane2"), ("tarvel", "tarvel"), ("tarvelw", "tarvel")):
+        Select(element(driver, "#program")).select_by_value(program)
+        link = element(driver, "#manual-link").get_attribute("href")
+        assert link.endswith(f"manual/{manual}.html") and manual_has(driver, link), link
+    # Each stop's number leads to its line, and the location to its paragraph.
+    for data, status in ((BAD_INPUT, 106), (b"101\n", 201), (b"1\n1e309 0\n", 205)):
+        choose_and_run(driver, "tarvel", data)
+        link = element(driver, "#status a").get_attribute("href")
+        assert link.endswith(f"#status-{status}") and manual_has(driver, link), link
+        location = element(driver, "#location-help a").get_attribute("href")
+        assert element(driver, "#location-help").is_displayed() and manual_has(driver, location), location
+    assert "." in text_of(driver, "#decimal-hint")
+    choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
+    copied = {}
+    for button, expected in (("#copy-result", text_of(driver, "#result")), ("#copy-link", driver.current_url)):
+        element(driver, button).click()
+        copied[button] = driver.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], (e) => arguments[0]('failed: ' + e))")
+        assert copied[button] == expected, (button, copied[button][:100], expected[:100])
+    # The picture's file is pointplot's own picture.
+    link = element(driver, "#picture-download")
+    data = driver.execute_async_script(
+        "fetch(arguments[0]).then((r) => r.text()).then(arguments[1])", link.get_attribute("href"))
+    result = native_run("tarvel", {"input2.txt": PAGE_INPUTS["tarvel"]})["files"]["output2.txt"]
+    plot = native_run("pointplot", {"input2.txt": PAGE_INPUTS["tarvel"], "output2.txt": result},
+                      ("input2.txt", "output2.txt"))
+    assert link.get_attribute("download").endswith(".svg") and data.encode() == plot["stdout"]
+    # pelvane2's vertices carry their numbers in input order.
+    choose_and_run(driver, "pelvane2", PAGE_INPUTS["pelvane2"])
+    numbers = [e.get_property("textContent") for e in
+               driver.find_elements(By.CSS_SELECTOR, "#picture svg .vertex-numbers text")]
+    assert numbers == [str(i) for i in range(1, 6)], numbers
+
+
+def check_audit(driver, report):
+    axe = os.environ.get("AXE_CORE", "")
+    if not os.path.exists(axe):
+        report.append(f"skipped: no axe-core at {axe!r} "
+                      "(npm install --prefix build/web/test-tools axe-core@4)")
+        return
+    with open(axe) as f:
+        source = f.read()
+    pages = [("page", driver.base), ("manual", driver.base + "manual/tarvel.html")]
+    serious = []
+    try:
+        for scheme in ("light", "dark"):
+            for name, url in pages:
+                emulate(driver, 1366, 768, scheme)
+                if name == "page":
+                    open_page(driver, url)
+                    choose_and_run(driver, "tarvel", BAD_INPUT)  # every part shown
+                else:
+                    driver.get(url)
+                driver.execute_script(source)
+                found = driver.execute_async_script(
+                    "axe.run(document).then((r) => arguments[0](r.violations.map((v) =>"
+                    " ({id: v.id, impact: v.impact, nodes: v.nodes.length,"
+                    "   targets: v.nodes.slice(0, 3).map((n) => n.target.join(' '))}))))")
+                report.append(f"{name}, {scheme}: {len(found)} findings" +
+                              "".join(f"\n    {v['impact']} {v['id']} ({v['nodes']}): {v['targets']}"
+                                      for v in found))
+                serious += [(name, scheme, v) for v in found if v["impact"] in ("serious", "critical")]
+    finally:
+        stop_emulating(driver)
+    assert not serious, serious
+
+
+def click_timings(driver):
+    """How long a click takes to show its point, on the 99-point circle:
+    from the click to the run shown whole; each point taken back again."""
+    data = circle()
+    open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+    times = []
+    for _ in range(50):
+        svg = element(driver, "#picture svg")
+        times.append(driver.execute_async_script("""
+            const [svg, done] = arguments;
+            const outcome = document.getElementById('outcome');
+            const runs = Number(outcome.dataset.runs);
+            const r = svg.getBoundingClientRect();
+            const start = performance.now();
+            svg.dispatchEvent(new MouseEvent('click', {bubbles: true,
+              clientX: r.left + r.width / 2, clientY: r.top + r.height / 2}));
+            new MutationObserver((_, observer) => {
+              if (Number(outcome.dataset.runs) <= runs) return;
+              observer.disconnect();
+              done(performance.now() - start);
+            }).observe(outcome, {attributes: true, attributeFilter: ['data-runs']});""", svg))
+        before = runs_shown(driver)
+        element(driver, "#undo").click()
+        wait_for_runs(driver, before + 1)
+    return statistics.median(times)
+
+
 # ---- run() against the native programs --------------------------------------------
 
 def api_cases():
@@ -683,6 +1108,15 @@ def site_size():
     return total, files
 
 
+def site_gzip_size():
+    total = 0
+    for folder, _, names in os.walk(SITE):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as f:
+                total += len(gzip.compress(f.read(), compresslevel=9, mtime=0))
+    return total
+
+
 def timings(driver):
     data = circle()
     browser, native = [], []
@@ -735,6 +1169,29 @@ def main():
         page.check("examples prefilled, Ctrl+Enter runs", lambda: check_ctrl_enter_and_examples(driver))
         page.check("labels, the same-bytes sentence, two schemes",
                    lambda: check_labels_and_schemes(driver))
+        page.check("no sideways scroll at 390 px, steady columns at 1366 px",
+                   lambda: check_phone_width(driver))
+        page.check("a link naming no program of the page's own falls back",
+                   lambda: check_crafted_names(driver))
+        page.check("switching program shows no other program's run",
+                   lambda: check_switching_program(driver))
+        page.check("a click's point lands within a pixel of the click",
+                   lambda: check_click_lands(driver))
+        page.check("the count hint reads the count as the programs do",
+                   lambda: check_count_hint(driver))
+        figures = {}
+        page.check("a 1 MB input's link reopens; a longer one offers the file",
+                   lambda: check_long_links(driver, figures))
+        page.check("a lone CR, a byte-order mark and a zero byte are shown and checked",
+                   lambda: check_silent_traps(driver))
+        page.check("Undo, Ctrl+Z and Clear; the limit", lambda: check_undo(driver))
+        page.check("focus contrast, Space and Enter on the picture",
+                   lambda: check_focus_and_keys(driver))
+        page.check("the manual pages and the buttons", lambda: check_manual_and_buttons(driver))
+        audit = []
+        page.check("the accessibility audit", lambda: check_audit(driver, audit))
+        page.check("screenshots at 390x844 and 1366x768, light and dark",
+                   lambda: check_screenshots(driver))
 
         api = Checks(driver, driver.base)
         counts = {}
@@ -742,7 +1199,8 @@ def main():
         api.check("run() against the native programs", lambda: check_api(driver, counts))
 
         total, files = site_size()
-        print(f"\nsite: {total} bytes ({total / 1024:.1f} KiB) in {len(files)} files")
+        print(f"\nsite: {total} bytes ({total / 1024:.1f} KiB) in {len(files)} files, "
+              f"{site_gzip_size()} bytes as a server sends it gzip-compressed (level 9, file by file)")
         for name, size in files:
             print(f"  {size:8d}  {name}")
         open_page(driver, driver.base)
@@ -751,11 +1209,21 @@ def main():
               f"one run() in headless Chromium {browser_ms:.3f} ms (median of batches of "
               f"ten), a native whole run {native_ms:.3f} ms (median, posix_spawn and wait), "
               f"ratio {browser_ms / native_ms:.2f}")
+        print("accessibility audit, axe-core (serious and critical findings fail):")
+        for line in audit:
+            print(f"  {line}")
+        if "reopen" in figures:
+            size, length, seconds = figures["reopen"]
+            print(f"a {size}-byte input: a link of {length} characters, reopened in {seconds:.2f} s")
+        click_ms = click_timings(driver)
+        print(f"a click-added point on the 99-point circle: shown in {click_ms:.1f} ms "
+              "(median of 50, from the click to the run and its picture shown)")
         print(f"\npage: {len(page.passed)} passed, {len(page.failed)} failed")
         print(f"API: {sum(v for k, v in counts.items() if k != 'mismatches')} runs compared "
               f"({', '.join(f'{k} {v}' for k, v in counts.items() if k != 'mismatches')}), "
               f"{counts.get('mismatches', '?')} differ")
-        print(f"screenshots: {OUT}/page-hull.png, {OUT}/page-dialog.png")
+        print(f"screenshots: {OUT}/page-hull.png, {OUT}/page-dialog.png, "
+              f"{OUT}/page-390x844-light.png (and -dark, and 1366x768)")
         return 1 if page.failed or api.failed else 0
     finally:
         driver.quit()
