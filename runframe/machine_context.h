@@ -5,6 +5,9 @@
 #pragma once
 
 #include <ucontext.h>
+#if defined(__powerpc64__)
+#include <asm/ptrace.h>
+#endif
 
 #include <cstdint>
 
@@ -53,6 +56,16 @@ inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.arm_sp;
 #elif defined(__s390x__)
 inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.psw.addr; }
 inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[15]; }
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.pc; }
+inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gregs[29]; }
+#elif defined(__powerpc64__)
+// The kernel's saved registers as they are, in its pt_regs order.
+inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.gp_regs[PT_NIP]; }
+inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.gp_regs[PT_R1]; }
+#elif defined(__riscv) && __riscv_xlen == 64
+inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.__gregs[REG_PC]; }
+inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.__gregs[REG_SP]; }
 #else
 #error "the fault handler does not know where this machine keeps the program counter"
 #endif

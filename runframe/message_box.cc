@@ -2,6 +2,10 @@
 // SDL2. The library is loaded only when a report is due, so a run that
 // succeeds pays nothing for it, and nothing of SDL2 is needed to build.
 //
+// Without a display named (neither DISPLAY nor WAYLAND_DISPLAY) no box can
+// be shown, and the report goes straight to standard error, the library
+// not even loaded: a batch of failing runs pays nothing for it.
+//
 // A report due in the fault handler cannot load a library there, so the
 // handler starts the program's own image again, naming the report in its
 // argv[0], and the fresh image shows it from its start-up. Where the
@@ -42,6 +46,17 @@ char reportOnlyName[kReportOnlyPrefixLength + kErrorTextLength + 1];
 extern "C" const ElfW(Ehdr) __ehdr_start;
 constexpr size_t kImageHeadersLimit = 4096;
 char imageHeaders[kImageHeadersLimit];
+
+// Read from environ itself: the fault handler asks too, and getenv is not
+// async-signal-safe.
+bool Named(const char* variable) {
+  const size_t length = strlen(variable);
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (strncmp(*entry, variable, length) == 0 && (*entry)[length] == '=') return true;
+  return false;
+}
+
+bool DisplayNamed() { return Named("DISPLAY") || Named("WAYLAND_DISPLAY"); }
 
 bool IsReportOnlyStart() {
   return strncmp(program_invocation_name, kReportOnlyPrefix, kReportOnlyPrefixLength) == 0;
@@ -85,6 +100,16 @@ void ChildrenEndWithTheRun() {
 }  // namespace
 
 bool ShowMessageBox(const char* caption, const char* text) {
+  // A report-only start has the fault handler's mask, every signal
+  // blocked, and a Ctrl-C during the restart is still pending: only now,
+  // with this report the one being shown, may it come, and end the run
+  // with this report.
+  if (IsReportOnlyStart()) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+  }
+  if (!DisplayNamed()) return false;
   ChildrenEndWithTheRun();
   void* library = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
@@ -97,7 +122,7 @@ bool ShowMessageBox(const char* caption, const char* text) {
 // A report-only start never starts again: a fault there would start the
 // next one without end.
 void RestartToShowReport(const char* text) {
-  if (IsReportOnlyStart()) return;
+  if (IsReportOnlyStart() || !DisplayNamed()) return;
   int image = open(kOwnImage, O_RDONLY | O_CLOEXEC);
   if (image < 0) return;
   if (IsRunningImage(image)) {
@@ -115,9 +140,6 @@ void ShowReportHandedOver() {
   int32_t number;
   uint32_t location;
   if (!ReadErrorText(name + kReportOnlyPrefixLength, number, location)) return;
-  // The handler blocked every signal, and the new image inherits its mask.
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Still with every signal blocked: see ShowMessageBox.
   ErrorStop(number, location);
 }

@@ -73,8 +73,10 @@ constexpr FaultMapping kFaultTable[] = {
 
 constexpr int kHandledSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGINT};
 
-// A location for a fault outside the image (in the vDSO, say): the signal
-// number in the top byte, so it can never be mistaken for an offset.
+// A location for a fault outside the image (in the C library or the vDSO,
+// say, as when a signal comes during a system call): FF0000 and the signal
+// number in the low byte (FF000002, FF00000B), so that it can never be
+// mistaken for an offset.
 constexpr uint32_t kOutsideImageLocation = 0xFF000000;
 
 // Faults are handled on a stack of their own so that a stack overflow
@@ -333,8 +335,9 @@ int32_t MapFaultToError(uint32_t faultCode) {
 //  - otherwise the unit's set-up (x87 fninit and fldcw; no call), the
 //    tests' errorStopHook when one is set, and FinishRun: memcpy
 //    (FillErrorText); the console report's write, or in the windowed
-//    build RestartToShowReport (strncmp, open, read, memcmp, close,
-//    memcpy, fexecve: see message_box.cc) and, when it returns, write;
+//    build RestartToShowReport (strncmp, strlen and reads of environ,
+//    open, read, memcmp, close, memcpy, fexecve: see message_box.cc)
+//    and, when it returns, write;
 //    the finish steps (none has one yet); signal (WithdrawFaultHandler);
 //    _exit (EndProcess).
 void FaultHandler(int sig, siginfo_t* info, void* context) {
@@ -382,7 +385,8 @@ bool ReadErrorText(const char* text, int32_t& number, uint32_t& location) {
     if (digit == nullptr) return false;
     readLocation = readLocation * 16 + static_cast<uint32_t>(digit - kHexDigits);
   }
-  if (readNumber > 255 || readLocation == 0) return false;
+  // No stop has the number 0: its run would end as a success.
+  if (readNumber == 0 || readNumber > 255 || readLocation == 0) return false;
   // Whatever was read, only the text it gives back exactly is accepted.
   char rebuilt[kErrorTextLength + 1];
   FillErrorText(rebuilt, readNumber, readLocation);

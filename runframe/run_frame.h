@@ -118,7 +118,7 @@ uint32_t CodeLocation(const void* address);
 int32_t IoErrorNumber(int32_t pending);
 
 // Reads a text built by BuildErrorText back into its number and location;
-// false for any other text.
+// false for any other text, and for the number 0, which no stop has.
 bool ReadErrorText(const char* text, int32_t& number, uint32_t& location);
 
 // The windowed build's report, which it links over defaults that show

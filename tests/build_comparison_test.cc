@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/program_harness.h"
 #include "tests/programs.h"
@@ -73,32 +75,65 @@ TEST_P(SameResultsTest, AsTheReferenceBuild) {
 INSTANTIATE_TEST_SUITE_P(Programs, SameResultsTest, testing::ValuesIn(kPrograms),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Below the programs: each operation's bits, whatever computes them.
-TEST(SameExtendedArithmetic, AsTheReferenceBuild) {
-  const std::string reference = kReferenceBuild + "/tests/extended_digest";
-  if (!Exists(reference))
-    GTEST_SKIP() << "no reference program at '" << reference
-                 << "': build the default preset first, or set POINTLISTS_REFERENCE_BUILD";
+const std::string kReferenceDigest = kReferenceBuild + "/tests/extended_digest";
+
+// Why the digests cannot be compared, or "".
+std::string NoReferenceDigest() {
+  if (Exists(kReferenceDigest)) return "";
+  return "no reference program at '" + kReferenceDigest +
+         "': build the default preset first, or set POINTLISTS_REFERENCE_BUILD";
+}
+
+// The digests of both builds, from the digest program run with arguments,
+// in file.
+struct Digests {
+  std::string got, expected;
+};
+
+Digests DigestsOf(const std::vector<std::string>& arguments, const char* file) {
   Sandbox mine, theirs;
   RunOptions pairs;
-  pairs.arguments = {"100000"};
-  ASSERT_EQ(mine.Run(Compared(EXTENDED_DIGEST_PATH, "/tests/extended_digest"), pairs).exitStatus,
+  pairs.arguments = arguments;
+  EXPECT_EQ(mine.Run(Compared(EXTENDED_DIGEST_PATH, "/tests/extended_digest"), pairs).exitStatus,
             0);
   pairs.hostProgram = true;
-  ASSERT_EQ(theirs.Run(reference, pairs).exitStatus, 0);
-  std::string got = mine.Read("digest.txt").value_or(""),
-              expected = theirs.Read("digest.txt").value_or("");
-  ASSERT_FALSE(expected.empty());
-  if (got == expected) return;
-  // The first line that differs: operands a b, then a/b a*b a+b a-b,
-  // a rounded to an integer, a/b rounded to double, a<b a==b a<=b.
+  EXPECT_EQ(theirs.Run(kReferenceDigest, pairs).exitStatus, 0);
+  Digests digests{mine.Read(file).value_or(""), theirs.Read(file).value_or("")};
+  EXPECT_FALSE(digests.expected.empty());
+  return digests;
+}
+
+// The first line where the two differ, or "" where they are the same.
+std::string FirstDifference(const Digests& digests) {
+  const std::string& got = digests.got;
+  const std::string& expected = digests.expected;
+  if (got == expected) return "";
   size_t at = 0;
   while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
   size_t line = expected.rfind('\n', at);
   line = line == std::string::npos ? 0 : line + 1;
-  FAIL() << "this build:\n"
-         << got.substr(line, got.find('\n', line) - line) << "\nreference:\n"
-         << expected.substr(line, expected.find('\n', line) - line);
+  return "this build:\n" + got.substr(line, got.find('\n', line) - line) + "\nreference:\n" +
+         expected.substr(line, expected.find('\n', line) - line);
+}
+
+// Below the programs: each operation's bits, whatever computes them.
+// A line holds operands a b, then a/b a*b a+b a-b, a rounded to an
+// integer, a/b rounded to double, a<b a==b a<=b.
+TEST(SameExtendedArithmetic, AsTheReferenceBuild) {
+  if (const std::string why = NoReferenceDigest(); !why.empty()) GTEST_SKIP() << why;
+  EXPECT_EQ(FirstDifference(DigestsOf({"100000"}, "digest.txt")), "");
+}
+
+// The double steps of the hull's filters, whose budgets need each step
+// rounded once, to nearest. A line holds operands a b, then a+b a-b a*b
+// |a|+|b|, a<b a==b a<=b a>b.
+TEST(SameDoubleSteps, AsTheReferenceBuild) {
+#if FLT_EVAL_METHOD != 0
+  GTEST_SKIP() << "doubles are kept in the x87 unit's registers here (FLT_EVAL_METHOD "
+               << FLT_EVAL_METHOD << "): each step errs by up to d + e, as the budgets allow";
+#endif
+  if (const std::string why = NoReferenceDigest(); !why.empty()) GTEST_SKIP() << why;
+  EXPECT_EQ(FirstDifference(DigestsOf({"100000", "doubles"}, "double_digest.txt")), "");
 }
 
 }  // namespace

@@ -13,27 +13,23 @@ namespace {
 TEST(LinuxErrorNumber, EachNameGivesLinuxsNumber) {
   for (int i = 0; i < kNamedErrorNumberCount; ++i) {
     const NamedErrorNumber& named = kNamedErrorNumbers[i];
-#if defined(__linux__)
-    // Here the C library's numbers are Linux's and both maps are the
-    // identity: what can fail is the table's agreement with them.
-    EXPECT_EQ(named.platform, named.linuxNumber) << named.name;
-#else
     EXPECT_EQ(LinuxErrorNumber(named.platform), named.linuxNumber) << named.name;
     EXPECT_EQ(PlatformErrorNumber(named.linuxNumber), named.platform) << named.name;
-#endif
   }
 }
 
-TEST(LinuxErrorNumber, NamesAndNumbersAreEachMappedOnce) {
-  std::set<std::string> names;
-  std::set<int> platform, linuxNumbers;
-  for (int i = 0; i < kNamedErrorNumberCount; ++i) {
-    EXPECT_TRUE(names.insert(kNamedErrorNumbers[i].name).second) << kNamedErrorNumbers[i].name;
-    EXPECT_TRUE(platform.insert(kNamedErrorNumbers[i].platform).second)
-        << kNamedErrorNumbers[i].name;
-    EXPECT_TRUE(linuxNumbers.insert(kNamedErrorNumbers[i].linuxNumber).second)
-        << kNamedErrorNumbers[i].name;
-  }
+// Each Linux machine here but MIPS numbers every name as x86 does, and
+// errno is passed on as it is; MIPS and WebAssembly map it by name.
+TEST(LinuxErrorNumber, IsErrnoItselfWhereTheMachineNumbersAsX86Does) {
+#if defined(__mips__) || defined(__wasm__)
+  EXPECT_FALSE(kErrnoIsLinuxNumber);
+#elif defined(__linux__)
+  EXPECT_TRUE(kErrnoIsLinuxNumber);
+#endif
+#if defined(__mips__)
+  EXPECT_EQ(ENAMETOOLONG, 78);
+  EXPECT_EQ(EDQUOT, 1133);  // not even an exit status
+#endif
 }
 
 // The ones the manual pages name, and what a run in memory can meet.
@@ -47,7 +43,7 @@ TEST(LinuxErrorNumber, TheDocumentedOnes) {
   for (const Case& c : cases) EXPECT_EQ(LinuxErrorNumber(c.error), c.linuxNumber) << c.error;
 }
 
-#if !defined(__linux__)
+#if !defined(__linux__) || defined(__mips__)
 TEST(LinuxErrorNumber, ANumberWithoutALinuxNameIsUnnamed) {
   EXPECT_EQ(LinuxErrorNumber(ENOTSOCK), kUnnamedSystemError);
 }

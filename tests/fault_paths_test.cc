@@ -58,29 +58,47 @@ void PrintTo(const ProbeFault& fault, std::ostream* os) { *os << fault.mode; }
 class ProbeFaultTest : public testing::TestWithParam<ProbeFault> {};
 
 // An integer division by zero is a fault of the processor on x86 and
-// s390x (SIGFPE, FPE_INTDIV). arm64's divide instruction gives 0. 32-bit
-// ARM's baseline (ARMv7-A) has no divide instruction: libgcc's division
-// routine raises SIGFPE itself, by raise(), and such a signal (SI_TKILL)
-// carries no cause, so it is any other fault.
-#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__)
+// s390x (SIGFPE, FPE_INTDIV). On MIPS the divide instruction does not
+// fault, but g++ follows each with a trap if the divisor is zero (teq
+// divisor, zero, 7), which Linux turns into SIGFPE, FPE_INTDIV. 32-bit
+// ARM's baselines (ARMv5TE for armel, ARMv7-A for armhf) have no divide
+// instruction: libgcc's division routine raises SIGFPE itself, by raise(),
+// and such a signal (SI_TKILL) carries no cause, so it is any other fault.
+// Elsewhere the instruction gives a quotient and no fault: 0 on arm64, all
+// ones on RISC-V (both as their architectures define it); POWER leaves it
+// undefined.
+#if defined(__x86_64__) || defined(__i386__) || defined(__s390x__) || defined(__mips__)
 constexpr int kDivideByZeroStop = 200;
 #elif defined(__arm__)
 constexpr int kDivideByZeroStop = 255;
 #else
 constexpr int kDivideByZeroStop = 0;
 #endif
+#if defined(__aarch64__)
+constexpr const char* kQuotientOfDivideByZero = "0\n";
+#elif defined(__riscv)
+constexpr const char* kQuotientOfDivideByZero = "-1\n";
+#else
+constexpr const char* kQuotientOfDivideByZero = nullptr;  // none, or any
+#endif
 
 TEST_P(ProbeFaultTest, StopsWithItsNumber) {
   const ProbeFault& fault = GetParam();
-  if (fault.number == 0)
-    GTEST_SKIP() << "an integer division by zero does not fault here; it gives 0";
+#if defined(__mips__)
+  if (fault.number == 200 && UnderEmulator())
+    GTEST_SKIP() << "qemu-user makes the divide check's trap SIGTRAP, where Linux gives SIGFPE";
+#endif
   Sandbox sandbox;
   RunOptions options;
   options.arguments = {fault.mode};
   ProgramOutcome outcome = sandbox.Run(kProbe, options);
   EXPECT_EQ(outcome.exitStatus, fault.number);
-  EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, fault.number));
   EXPECT_EQ(outcome.standardError, "");
+  if (fault.number != 0) {
+    EXPECT_TRUE(IsConsoleReport(outcome.standardOutput, fault.number));
+  } else if (kQuotientOfDivideByZero != nullptr) {
+    EXPECT_EQ(outcome.standardOutput, kQuotientOfDivideByZero);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProbeFaultTest,
@@ -89,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ProbeFaultTest,
                                          ProbeFault{"illegal", 255}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
+const std::string kStandInBoxDirectory = STAND_IN_BOX_DIRECTORY;
+
 // Nothing that allocates may run in the fault handler; the windowed report
 // is shown by a fresh start of the program instead, whose own malloc is
 // free.
@@ -96,7 +116,10 @@ TEST(ProbeFaults, AWindowedReportOfAFaultInsideMallocIsShownFromAFreshStart) {
   Sandbox sandbox;
   RunOptions options;
   options.arguments = {"malloc-null"};
-  options.environment = kNoDisplay;
+  // A display is named, or no box is tried and no fresh start made; the
+  // stand-in box fails as SDL2 does where that display is not there.
+  options.environment = {"PATH=/usr/bin:/bin", "DISPLAY=:stand-in",
+                         "LD_LIBRARY_PATH=" + kStandInBoxDirectory, "STAND_IN_BOX=fail"};
   ProgramOutcome outcome = sandbox.Run(kWindowedProbe, options);
   if (outcome.exitStatus == 77) GTEST_SKIP() << outcome.standardError;
   EXPECT_EQ(outcome.exitStatus, 216) << outcome.standardError;
@@ -107,7 +130,6 @@ TEST(ProbeFaults, AWindowedReportOfAFaultInsideMallocIsShownFromAFreshStart) {
 // The windowed report with a box library that misbehaves: a stand-in for
 // libSDL2-2.0.so.0 (stand_in_box.cc) first on the library path, whose box
 // fails, shows, faults or is interrupted as STAND_IN_BOX says.
-const std::string kStandInBoxDirectory = STAND_IN_BOX_DIRECTORY;
 // Well beyond a run's few milliseconds, even under qemu: a run that takes
 // this long is starting itself again and again.
 constexpr auto kBoxRunLimit = std::chrono::seconds(10);
@@ -132,16 +154,24 @@ const WindowedStop kWindowedStops[] = {
 struct BoxRun {
   ProgramOutcome outcome;
   std::vector<std::string> boxes;  // the message of each box asked for
+  bool libraryLoaded = false;      // whether the stand-in was loaded at all
 };
 
-// The stop with the stand-in's box in mode; started by loader when one is
-// named, as "loader program".
+// A display for the stand-in to "show" its box on: only where one is named
+// is a box tried.
+const std::vector<std::string> kStandInDisplay = {"DISPLAY=:stand-in"};
+
+// The stop with the stand-in's box in mode and display in the environment;
+// started by loader when one is named, as "loader program".
 BoxRun RunWithStandInBox(const WindowedStop& stop, const std::string& mode,
-                         const std::string& loader = "") {
+                         const std::string& loader = "",
+                         const std::vector<std::string>& display = kStandInDisplay) {
   Sandbox sandbox;
   RunOptions options;
   options.environment = {"PATH=/usr/bin:/bin", "LD_LIBRARY_PATH=" + kStandInBoxDirectory,
-                         "STAND_IN_BOX=" + mode, "STAND_IN_BOX_LOG=" + sandbox.Path("boxes")};
+                         "STAND_IN_BOX=" + mode, "STAND_IN_BOX_LOG=" + sandbox.Path("boxes"),
+                         "STAND_IN_BOX_LOAD_LOG=" + sandbox.Path("loads")};
+  options.environment.insert(options.environment.end(), display.begin(), display.end());
   if (!loader.empty()) options.arguments.push_back(stop.program);
   if (stop.argument != nullptr) options.arguments.push_back(stop.argument);
   options.timeLimit = kBoxRunLimit;
@@ -149,6 +179,7 @@ BoxRun RunWithStandInBox(const WindowedStop& stop, const std::string& mode,
   run.outcome = sandbox.Run(loader.empty() ? stop.program : loader, options);
   std::istringstream log(sandbox.Read("boxes").value_or(""));
   for (std::string line; std::getline(log, line);) run.boxes.push_back(line);
+  run.libraryLoaded = sandbox.Exists("loads");
   return run;
 }
 
@@ -218,6 +249,36 @@ std::string LoaderOf(const std::string& program) {
     return std::string(name, strnlen(name, segment.p_filesz));
   }
   return "";
+}
+
+struct DisplayCase {
+  const char* name;
+  std::vector<std::string> environment;
+  bool named;  // a display is named: a box is tried
+};
+
+// Without a display named no box can be shown, and the box library is not
+// even loaded: the report goes straight to standard error, from the fault
+// handler itself, as cheaply as the console build's. Where one is named,
+// by X11's or Wayland's variable, the box is tried.
+TEST(WindowedReport, TriesTheBoxOnlyWhereADisplayIsNamed) {
+  const DisplayCase displays[] = {
+      {"none", {}, false},
+      {"X11", {"DISPLAY=:stand-in"}, true},
+      {"Wayland", {"WAYLAND_DISPLAY=stand-in"}, true},
+  };
+  for (const WindowedStop& stop : kWindowedStops) {
+    for (const DisplayCase& display : displays) {
+      SCOPED_TRACE(std::string(stop.name) + " with display " + display.name);
+      BoxRun run = RunWithStandInBox(stop, "fail", "", display.environment);
+      EXPECT_EQ(run.outcome.exitStatus, stop.number);
+      EXPECT_TRUE(IsFallbackReport(run.outcome.standardError, stop.number))
+          << run.outcome.standardError;
+      const bool tried = display.named && !(stop.inFaultHandler && UnderEmulator());
+      EXPECT_EQ(run.boxes.size(), tried ? 1u : 0u);
+      EXPECT_EQ(run.libraryLoaded, tried);
+    }
+  }
 }
 
 class LoaderStartTest : public testing::TestWithParam<WindowedStop> {};
@@ -391,34 +452,88 @@ bool BlockedInRead(pid_t pid) {
   return wchan.find("pipe") != std::string::npos || wchan.find("wait") != std::string::npos;
 }
 
-class InterruptTest : public testing::TestWithParam<Program> {};
-
-// In the windowed build the report of a signal comes from a fresh start of
-// the program, as it must not be shown from the handler.
-TEST_P(InterruptTest, SigintWhileReadingAFifoStopsWith217) {
-  const Program& program = GetParam();
-  Sandbox sandbox;
-  ASSERT_EQ(mkfifo(sandbox.Path(program.input).c_str(), 0600), 0);
-  sandbox.Write(program.result, "old");
-  RunOptions options;
-  options.environment = kNoDisplay;
+// Starts program on a FIFO as its input, with part of a list written, and
+// returns once it waits in its read for the rest; writer is the FIFO's
+// other end, to be closed after the program ends.
+pid_t StartWaitingForInput(const Sandbox& sandbox, const Program& program,
+                           const RunOptions& options, int& writer) {
+  EXPECT_EQ(mkfifo(sandbox.Path(program.input).c_str(), 0600), 0);
   pid_t child = sandbox.Start(program.path, options);
-  int writer = -1;
+  writer = -1;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
     writer = open(sandbox.Path(program.input).c_str(), O_WRONLY | O_NONBLOCK);
     if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_GE(writer, 0) << "the program never opened its input";
-  ASSERT_EQ(write(writer, "3\n0 0\n", 6), 6);
+  EXPECT_GE(writer, 0) << "the program never opened its input";
+  EXPECT_EQ(write(writer, "3\n0 0\n", 6), 6);
   for (int i = 0; i < 200 && !BlockedInRead(child); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return child;
+}
+
+class InterruptTest : public testing::TestWithParam<Program> {};
+
+TEST_P(InterruptTest, SigintWhileReadingAFifoStopsWith217) {
+  const Program& program = GetParam();
+  Sandbox sandbox;
+  sandbox.Write(program.result, "old");
+  RunOptions options;
+  options.environment = kNoDisplay;
+  int writer;
+  pid_t child = StartWaitingForInput(sandbox, program, options, writer);
+  ASSERT_GE(writer, 0);
   kill(child, SIGINT);
   ProgramOutcome outcome = sandbox.Wait(child);
   close(writer);
   ExpectReport(program, outcome, 217);
   EXPECT_EQ(sandbox.Read(program.result), std::string("old"));
+}
+
+bool Stopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+  const size_t nameEnd = text.rfind(')');
+  return nameEnd != std::string::npos && text.compare(nameEnd, 4, ") T ") == 0;
+}
+
+// The outcome of a SIGSEGV and then a SIGINT that reach program together,
+// while it waits for its input: held stopped, it takes the SIGSEGV first
+// (the kernel hands out faults before other signals), and the SIGINT waits
+// for the handler, blocked.
+ProgramOutcome FaultThenInterrupt(const Program& program) {
+  Sandbox sandbox;
+  RunOptions options;
+  // A display, so that the windowed report goes through a fresh start.
+  options.environment = {"PATH=/usr/bin:/bin", "DISPLAY=:stand-in",
+                         "LD_LIBRARY_PATH=" + kStandInBoxDirectory, "STAND_IN_BOX=fail"};
+  int writer;
+  pid_t child = StartWaitingForInput(sandbox, program, options, writer);
+  kill(child, SIGSTOP);
+  for (int i = 0; i < 400 && !Stopped(child); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(Stopped(child));
+  kill(child, SIGSEGV);
+  kill(child, SIGINT);
+  kill(child, SIGCONT);
+  ProgramOutcome outcome = sandbox.Wait(child);
+  if (writer >= 0) close(writer);
+  return outcome;
+}
+
+// A second signal while the first stop is being reported is no new stop:
+// the windowed build's fresh start keeps the first report, as the console
+// build does, whose handler ends the run with the second still blocked.
+TEST(SecondSignal, WhileAFaultIsReportedLeavesTheFirstReport) {
+  const Program& console = kPrograms[1];
+  const Program& windowed = kPrograms[2];
+  ASSERT_TRUE(console.hull && !console.windowed && windowed.hull && windowed.windowed);
+  if (UnderEmulator())
+    GTEST_SKIP() << "qemu-user hands the two to the guest in an order of its own, and ends "
+                    "even the console build by the SIGSEGV left blocked";
+  ExpectReport(console, FaultThenInterrupt(console), 216);
+  ExpectReport(windowed, FaultThenInterrupt(windowed), 216);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, InterruptTest, testing::ValuesIn(kPrograms),

@@ -3,7 +3,9 @@
 //   fault_probe null           dereference a null pointer (216)
 //   fault_probe stack          recurse without end (202)
 //   fault_probe divide         divide an integer by zero (200 where the
-//                              processor faults: x86, s390x)
+//                              processor or the compiler's check
+//                              faults: x86, s390x, MIPS); where nothing
+//                              faults it writes the quotient it got
 //   fault_probe illegal        run an undefined instruction (255)
 //   fault_probe read-fails N   read "input1.txt" with reads failing
 //                              with EIO after N bytes
@@ -18,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,6 +144,9 @@ int main(int argc, char** argv) {
     Recurse(0);
   } else if (strcmp(mode, "divide") == 0) {
     DivideByZero();
+    char quotient[16];
+    int length = snprintf(quotient, sizeof quotient, "%d\n", divisor);
+    if (write(1, quotient, static_cast<size_t>(length)) != length) return 1;
   } else if (strcmp(mode, "illegal") == 0) {
 #if defined(__x86_64__) || defined(__i386__)
     asm volatile("ud2");
@@ -148,6 +154,12 @@ int main(int argc, char** argv) {
     asm volatile("udf #0");
 #elif defined(__s390x__)
     asm volatile(".short 0");  // opcode 0 is no instruction
+#elif defined(__mips__)
+    asm volatile(".word 0xEC000000");  // major opcode 073 is reserved before Release 6
+#elif defined(__powerpc64__)
+    asm volatile(".long 0");  // primary opcode 0 is no instruction
+#elif defined(__riscv)
+    asm volatile("unimp");
 #else
 #error "no undefined instruction known for this machine"
 #endif

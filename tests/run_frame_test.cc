@@ -82,7 +82,7 @@ TEST(ReadErrorText, ReadsBackWhatBuildErrorTextWrites) {
     int32_t number;
     uint32_t location;
   };
-  for (Stop stop : {Stop{0, 1}, Stop{2, 0x6006}, Stop{217, 0xFF000002}, Stop{255, 0xFFFFFFFF}}) {
+  for (Stop stop : {Stop{1, 1}, Stop{2, 0x6006}, Stop{217, 0xFF000002}, Stop{255, 0xFFFFFFFF}}) {
     const std::string text = TextFor(stop.number, stop.location);
     int32_t number = -1;
     uint32_t location = 0;
@@ -98,6 +98,7 @@ TEST(ReadErrorText, ReadsBackWhatBuildErrorTextWrites) {
       "Runtime error   2 at 0000600a",   // lower case
       "Runtime error   2 at 00000000",   // no location
       "Runtime error 256 at 00006006",   // beyond a byte
+      "Runtime error   0 at 00000001",   // a stop that would end as a success
       "Runtime error 2   at 00006006",   // not right-aligned
       "Runtime error  02 at 00006006",   // a leading zero
       "Runtime_error   2 at 00006006",

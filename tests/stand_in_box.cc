@@ -6,7 +6,8 @@
 //   null       dereferences a null pointer
 //   interrupt  raises SIGINT, as Ctrl-C while the box is up
 // Each call first appends its message and a line feed to the file named
-// by STAND_IN_BOX_LOG, if set, so that a test can count the boxes.
+// by STAND_IN_BOX_LOG, if set, so that a test can count the boxes; being
+// loaded at all makes the file named by STAND_IN_BOX_LOAD_LOG, if set.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +30,13 @@ void LogMessage(const char* message) {
   line[length] = '\n';
   [[maybe_unused]] ssize_t written = write(fd, line, length + 1);
   close(fd);
+}
+
+__attribute__((constructor)) void LogLoad() {
+  const char* log = getenv("STAND_IN_BOX_LOAD_LOG");
+  if (log == nullptr) return;
+  int fd = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd >= 0) close(fd);
 }
 
 bool ModeIs(const char* mode) {

@@ -25,7 +25,7 @@ constinit thread_local SystemCalls systemCalls = kPlatformCallTable;
 #define POINTLISTS_NAMED(name, linuxNumber) \
   { #name, name, linuxNumber }
 // clang-format off
-const NamedErrorNumber kNamedErrorNumbers[] = {
+constexpr NamedErrorNumber kNamedErrorNumbers[] = {
     POINTLISTS_NAMED(EPERM,          1),
     POINTLISTS_NAMED(ENOENT,         2),
     POINTLISTS_NAMED(EINTR,          4),
@@ -64,22 +64,31 @@ const NamedErrorNumber kNamedErrorNumbers[] = {
 #undef POINTLISTS_NAMED
 const int kNamedErrorNumberCount = sizeof kNamedErrorNumbers / sizeof kNamedErrorNumbers[0];
 
+namespace {
+
+// Decided from the table itself rather than from the system's name: Linux
+// on MIPS numbers many of the names otherwise (ENAMETOOLONG is 78 there,
+// EDQUOT 1133), as WebAssembly's C library does.
+constexpr bool NumbersAreLinuxs() {
+  for (const NamedErrorNumber& named : kNamedErrorNumbers)
+    if (named.platform != named.linuxNumber) return false;
+  return true;
+}
+
+}  // namespace
+
+const bool kErrnoIsLinuxNumber = NumbersAreLinuxs();
+
 int32_t LinuxErrorNumber(int error) {
-#if defined(__linux__)
-  return error;
-#else
+  if constexpr (NumbersAreLinuxs()) return error;
   for (const NamedErrorNumber& named : kNamedErrorNumbers)
     if (named.platform == error) return named.linuxNumber;
   return kUnnamedSystemError;
-#endif
 }
 
 int PlatformErrorNumber(int32_t linuxNumber) {
-#if defined(__linux__)
-  return linuxNumber;
-#else
+  if constexpr (NumbersAreLinuxs()) return linuxNumber;
   for (const NamedErrorNumber& named : kNamedErrorNumbers)
     if (named.linuxNumber == linuxNumber) return named.platform;
   return linuxNumber;
-#endif
 }

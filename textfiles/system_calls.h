@@ -25,9 +25,11 @@ extern thread_local constinit SystemCalls systemCalls;
 extern const SystemCalls kPlatformCalls;
 
 // A failed call's errno as the error number a stop reports: Linux's
-// number, which the manual pages list. On Linux that is errno itself;
-// elsewhere (WebAssembly numbers them as WASI does) it is mapped by name,
-// and a number without a Linux name reports kUnnamedSystemError.
+// number, as x86 and ARM number it, which the manual pages list. Where the
+// C library numbers every name so (kErrnoIsLinuxNumber) that is errno
+// itself; elsewhere (Linux on MIPS; WebAssembly, which numbers them as
+// WASI does) it is mapped by name, and a number without a Linux name
+// reports kUnnamedSystemError.
 int32_t LinuxErrorNumber(int error);
 constexpr int32_t kUnnamedSystemError = 255;
 // The other way, for the C library's error texts: Linux's number back to
@@ -42,3 +44,5 @@ struct NamedErrorNumber {
 };
 extern const NamedErrorNumber kNamedErrorNumbers[];
 extern const int kNamedErrorNumberCount;
+// Whether every name's errno here is Linux's number for it.
+extern const bool kErrnoIsLinuxNumber;
