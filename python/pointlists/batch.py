@@ -204,8 +204,12 @@ def open_client(arguments: argparse.Namespace):
     if arguments.scheduler:
         return Client(arguments.scheduler), None
     workers = arguments.workers or os.cpu_count() or 1
+    # The scheduler serves web pages even without its dashboard, on 8787
+    # unless told otherwise, and warns on standard error when that port is
+    # taken: a free port on loopback alone keeps the output the runs' own.
     cluster = LocalCluster(
-        n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
+        n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None,
+        scheduler_kwargs={"dashboard": False, "dashboard_address": "127.0.0.1:0"},
     )
     return Client(cluster), cluster
 

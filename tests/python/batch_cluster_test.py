@@ -121,6 +121,10 @@ def masked(lines: list[bytes]) -> list[bytes]:
     return [LOCATION.sub(b"at LLLLLLLL", line) for line in lines]
 
 
+# Where a Dask scheduler serves its web pages unless told otherwise.
+DASHBOARD_PORT = 8787
+
+
 def free_port() -> int:
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -244,7 +248,15 @@ def test_on_a_local_cluster_as_natively(processes, tmp_path, command):
         if not os.environ.get("BATCH_COMMAND"):
             pytest.skip("BATCH_COMMAND names no pointlists-batch script")
         command = [PYTHON, os.environ["BATCH_COMMAND"]]
-    check_against_native(tmp_path, "tarvel", 200, command, "--workers", "2")
+    # Dask's usual dashboard port held by someone else (another cluster, or
+    # a run beside this one) must not reach the command's output.
+    with socket.socket() as holder:
+        try:
+            holder.bind(("127.0.0.1", DASHBOARD_PORT))
+            holder.listen()
+        except OSError:
+            pass  # already held, which is the case itself
+        check_against_native(tmp_path, "tarvel", 200, command, "--workers", "2")
 
 
 def test_a_clean_pass_says_nothing_but_its_summary(tmp_path):
