@@ -169,7 +169,8 @@ TEST(RealFromText, LongDigitRunsRoundAsOneStepPerDigit) {
     int32_t exponent = 0;
     if (below(2) == 0 && text.size() < 58) {
       exponent = below(1400) - 700;
-      text += "e" + std::to_string(exponent);
+      text += 'e';
+      text += std::to_string(exponent);
     }
     Extended value;
     ASSERT_TRUE(RealFromText(text.data(), static_cast<int>(text.size()), value)) << text;
