@@ -1,15 +1,13 @@
 #include "library/hosted_run.h"
 
+#include <setjmp.h>
+
 #include "convexity/convexity.h"
 #include "hull/hull.h"
 
 namespace {
 
-// Thrown where the process would exit; nothing in the programs catches
-// it, and it is no std::exception, so nothing that catches those would.
-struct RunEnded {
-  int32_t status;
-};
+using MainBlock = int (*)(int argc, const char* const* argv);
 
 class LibraryHost final : public RunHost {
  public:
@@ -25,10 +23,25 @@ class LibraryHost final : public RunHost {
     output_.boxText = text;
     return true;
   }
-  [[noreturn]] void EndRun(int32_t status) override { throw RunEnded{status}; }
+  // A long jump back to RunToEnd, where the process would exit: an
+  // exception's unwinding through the run's frames cost more than the
+  // rest of a small run's frame put together. The signal mask is neither
+  // saved nor restored: no system call, and a hosted run never changes it.
+  [[noreturn]] void EndRun(int32_t status) override {
+    endStatus_ = status;
+    siglongjmp(end_, 1);
+  }
+
+  // The run's exit status, whether main returns or the run ends.
+  int RunToEnd(MainBlock main, int argc, const char* const* argv) {
+    if (sigsetjmp(end_, 0) != 0) return endStatus_;
+    return main(argc, argv);
+  }
 
  private:
   HostedRunOutput& output_;
+  sigjmp_buf end_;
+  int32_t endStatus_ = 0;
 };
 
 // The thread's run frame pointed at the host and the directory for the
@@ -51,8 +64,6 @@ class HostedScope {
   UsingMemoryDirectory directory_;
   RunHost* savedHost_;
 };
-
-using MainBlock = int (*)(int argc, const char* const* argv);
 
 MainBlock MainBlockOf(pointlists_program program) {
   switch (program) {
@@ -84,9 +95,5 @@ void RunHosted(pointlists_program program, MemoryDirectory& directory, int argc,
   // Each run starts on the storage of a fresh process.
   ClearHullSolverStorage();
   ClearPelvane2Storage();
-  try {
-    output.exitStatus = MainBlockOf(program)(argc, argv);
-  } catch (const RunEnded& ended) {
-    output.exitStatus = ended.status;
-  }
+  output.exitStatus = host.RunToEnd(MainBlockOf(program), argc, argv);
 }

@@ -41,7 +41,10 @@ class RunHost {
   virtual void WriteStandard(int fd, const char* bytes, size_t count) = 0;
   // The windowed report; false when it is not shown.
   virtual bool ShowBox(const char* caption, const char* text) = 0;
-  // Where the run ends instead of the process exiting: never returns.
+  // Where the run ends instead of the process exiting: never returns. It
+  // may leave by a long jump, past every frame of the run, as an exit
+  // would; so no object whose destructor matters may live in those frames
+  // when the run ends (the run's state is in static storage).
   [[noreturn]] virtual void EndRun(int32_t status) = 0;
 
  protected:

@@ -199,9 +199,16 @@ int32_t ReadIntegerToken(TextStream& stream) {
   return ReadIntegerTokenFrom(cursor);
 }
 
+// The token is valued once the cursor has given the position back: a
+// stop may come there, and a hosted run's end runs no destructor.
 Extended ReadRealToken(TextStream& stream) {
-  InputCursor cursor(stream);
-  return ReadRealTokenFrom(cursor);
+  char text[kRealTokenLength];
+  int length;
+  {
+    InputCursor cursor(stream);
+    length = CollectToken(cursor, text, kRealTokenLength);
+  }
+  return RealTokenValue(text, length);
 }
 
 void SkipToNextLine(TextStream& stream) {

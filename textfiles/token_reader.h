@@ -45,13 +45,18 @@ int32_t ReadIntegerTokenFrom(Source& source) {
   return value;
 }
 
+// The value of a collected real token; the scaling may stop the run.
+inline Extended RealTokenValue(const char* text, int length) {
+  Extended value = 0.0;
+  if (length > 0 && !RealFromText(text, length, value)) pendingIoError = kInvalidNumber;
+  return value;
+}
+
 template <typename Source>
 Extended ReadRealTokenFrom(Source& source) {
   char text[kRealTokenLength];
   int length = CollectToken(source, text, kRealTokenLength);
-  Extended value = 0.0;
-  if (length > 0 && !RealFromText(text, length, value)) pendingIoError = kInvalidNumber;
-  return value;
+  return RealTokenValue(text, length);
 }
 
 // Discards bytes through the next LF. A CR not followed by LF does not end
