@@ -29,7 +29,7 @@ class ThreadStateGuard {
  public:
   ThreadStateGuard() : savedErrno_(errno), savedHook_(errorStopHook) {
     SaveFloatState(savedFloat_);
-    UseStartingFloatEnvironment();
+    UseStartingFloatEnvironment(savedFloat_);
     errorStopHook = nullptr;
   }
   ~ThreadStateGuard() {

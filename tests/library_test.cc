@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "arithmetic/float_state.h"
@@ -408,10 +409,8 @@ const std::vector<std::pair<const char*, std::function<void()>>>& EveryCall() {
        }},
       {"batch",
        [] {
-         // Made once, before any state is taken: making it sets flags.
-         static const Ragged ragged = MixedLists(600, 5);
-         pointlists::ConvexHulls(ragged.xy, ragged.offsets, 4);
-         pointlists::AreConvex(ragged.xy, ragged.offsets, 4);
+         pointlists::ConvexHulls(kBatchLists.xy, kBatchLists.offsets, 4);
+         pointlists::AreConvex(kBatchLists.xy, kBatchLists.offsets, 4);
        }},
   };
   return calls;
@@ -462,12 +461,28 @@ ObservedFloat ObserveFloat() {
   return observed;
 }
 
+// Inexact in the x87 unit, invalid in SSE: a call that gave back only one
+// unit's flags, or the other's in their place, is seen.
+void RaiseFlagsInBothUnits() {
+#if defined(__x86_64__)
+  volatile long double third = 1.0L;
+  third = third / 3.0L;
+  volatile double zero = 0.0;
+  zero = zero / zero;
+#else
+  feraiseexcept(FE_INEXACT | FE_INVALID);
+#endif
+}
+
 void Handler(int) {}
 
-class HostStateTest : public testing::TestWithParam<size_t> {};
+// Each call, with the caller's exception flags clear and with some set (in
+// the x87 unit and in SSE's MXCSR), which a call must neither lose nor add to.
+class HostStateTest : public testing::TestWithParam<std::tuple<size_t, bool>> {};
 
 TEST_P(HostStateTest, FloatingPointErrnoSignalsDirectoryAndOutputAreKept) {
-  const auto& [name, call] = EveryCall()[GetParam()];
+  const auto& [name, call] = EveryCall()[std::get<0>(GetParam())];
+  const bool callerHasFlags = std::get<1>(GetParam());
   ObservedFloat before, after;
   FloatState start{};
   SaveFloatState(start);
@@ -500,7 +515,8 @@ TEST_P(HostStateTest, FloatingPointErrnoSignalsDirectoryAndOutputAreKept) {
   dup2(output[1], 2);
 
   // Taken last: setting up the rest may raise flags of its own.
-  feraiseexcept(FE_INEXACT);
+  feclearexcept(FE_ALL_EXCEPT);
+  if (callerHasFlags) RaiseFlagsInBothUnits();
   before = ObserveFloat();
   errno = EDOM;
   call();
@@ -538,7 +554,8 @@ TEST_P(HostStateTest, FloatingPointErrnoSignalsDirectoryAndOutputAreKept) {
   EXPECT_EQ(directoryAfter, std::filesystem::path(scratch)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCall, HostStateTest, testing::Range<size_t>(0, 7));
+INSTANTIATE_TEST_SUITE_P(EveryCall, HostStateTest,
+                         testing::Combine(testing::Range<size_t>(0, 7), testing::Bool()));
 
 // The caller's unusual floating-point state must not reach the answer.
 TEST(HostState, TheCallersRoundingChangesNoResult) {
