@@ -92,8 +92,11 @@ void RunHosted(pointlists_program program, MemoryDirectory& directory, int argc,
   ThreadStateGuard guard;
   LibraryHost host(output);
   HostedScope scope(host, directory);
-  // Each run starts on the storage of a fresh process.
-  ClearHullSolverStorage();
-  ClearPelvane2Storage();
+  // Each run starts on the storage of a fresh process: the storage of the
+  // program that runs, the only storage it sees.
+  if (program == POINTLISTS_PELVANE2)
+    ClearPelvane2Storage();
+  else
+    ClearHullSolverStorage();
   output.exitStatus = host.RunToEnd(MainBlockOf(program), argc, argv);
 }
