@@ -114,6 +114,15 @@ bool ExponentValue(const char* text, int length, int i, int32_t& exponent) {
   return true;
 }
 
+// A text with a few decimals and no exponent (most of them) is scaled by
+// one division; here in line, which is exactly ScaleByPowerOfTen's step
+// for such a power, without a call that hands the value through memory.
+inline Extended ScaledSignificand(Extended value, int32_t power) {
+  constexpr int32_t kUnitPowers = 32;
+  if (power < 0 && power > -kUnitPowers) return value / kPowersOfTenBy1[-power];
+  return ScaleByPowerOfTen(value, power);
+}
+
 }  // namespace
 
 bool IntegerFromText(const char* text, int length, int32_t& value) {
@@ -152,7 +161,7 @@ bool RealFromText(const char* text, int length, Extended& value) {
     i = length;
   }
   if (i != length) return false;
-  Extended scaled = ScaleByPowerOfTen(ValueOf(digits), exponent - fractionDigits);
+  Extended scaled = ScaledSignificand(ValueOf(digits), exponent - fractionDigits);
   value = negative ? -scaled : scaled;
   return true;
 }
