@@ -23,10 +23,11 @@ class LibraryHost final : public RunHost {
     output_.boxText = text;
     return true;
   }
-  // A long jump back to RunToEnd, where the process would exit: an
-  // exception's unwinding through the run's frames cost more than the
-  // rest of a small run's frame put together. The signal mask is neither
-  // saved nor restored: no system call, and a hosted run never changes it.
+  // A long jump back to RunToEnd, where the process would exit: unwinding
+  // an exception through the run's frames cost some 1.6 us a run, more
+  // than all the rest of the library around the program's own work. The
+  // signal mask is neither saved nor restored: that would be a system
+  // call, and a hosted run never changes the mask.
   [[noreturn]] void EndRun(int32_t status) override {
     endStatus_ = status;
     siglongjmp(end_, 1);
