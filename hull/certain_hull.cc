@@ -81,6 +81,8 @@ constexpr double kExtendedDoubt = 0x1p-61;
 constexpr double kDepthScale = 0x1p-40;
 constexpr double kShortestRingEdge = 0x1p-30;
 constexpr int32_t kRingCorners = 8;
+// Below this many points the ring leaves out too few to pay for itself.
+constexpr int32_t kRingWorthFrom = 17;
 
 // A directed line from (ax, ay) along the rounded direction (ux, uy), and
 // the side value a point must surely exceed to pass.
@@ -99,6 +101,36 @@ inline bool SurelyLeft(const SureEdge& e, double x, double y) {
   const double estimate = first - second;
   const double size = std::fabs(first) + std::fabs(second);
   return estimate > kSureMargin * size + e.least;
+}
+
+// The extreme points in x, x + y, y and x - y, counter-clockwise from the
+// leftmost. Each is measured so that the least is wanted; the least
+// measures are found first and then their points, so that no branch hangs
+// on which point wins.
+void FindExtremes(const PointList& p, int32_t* extreme) {
+  auto measure = [&p](int32_t i, double* m) {
+    const double x = p.x[i], y = p.y[i];
+    m[0] = x;
+    m[1] = x + y;
+    m[2] = y;
+    m[3] = y - x;
+    m[4] = -x;
+    m[5] = -(x + y);
+    m[6] = -y;
+    m[7] = x - y;
+  };
+  double least[kRingCorners];
+  measure(1, least);
+  for (int32_t i = 2; i <= p.count; ++i) {
+    double m[kRingCorners];
+    measure(i, m);
+    for (int32_t k = 0; k < kRingCorners; ++k) least[k] = std::min(least[k], m[k]);
+  }
+  for (int32_t i = 1; i <= p.count; ++i) {
+    double m[kRingCorners];
+    measure(i, m);
+    for (int32_t k = 0; k < kRingCorners; ++k) extreme[k] = m[k] == least[k] ? i : extreme[k];
+  }
 }
 
 // The least side value of the corners' tests (step 4) and the ring's depth
@@ -124,31 +156,29 @@ bool FrameAround(const PointList& p, Frame& frame) {
   return true;
 }
 
-// The ring of step 5 (in ring[], its count returned): the extreme points
-// counter-clockwise from the leftmost, in x, x + y, y and x - y, leaving
-// out a point too close to the one kept before it.
-int32_t RingOfExtremes(const PointList& p, const Frame& frame, SureEdge* ring) {
-  int32_t extreme[kRingCorners] = {1, 1, 1, 1, 1, 1, 1, 1};
-  auto sum = [&p](int32_t i) { return p.x[i] + p.y[i]; };
-  auto difference = [&p](int32_t i) { return p.x[i] - p.y[i]; };
-  for (int32_t i = 2; i <= p.count; ++i) {
-    if (p.x[i] < p.x[extreme[0]]) extreme[0] = i;
-    if (sum(i) < sum(extreme[1])) extreme[1] = i;
-    if (p.y[i] < p.y[extreme[2]]) extreme[2] = i;
-    if (difference(i) > difference(extreme[3])) extreme[3] = i;
-    if (p.x[i] > p.x[extreme[4]]) extreme[4] = i;
-    if (sum(i) > sum(extreme[5])) extreme[5] = i;
-    if (p.y[i] > p.y[extreme[6]]) extreme[6] = i;
-    if (difference(i) < difference(extreme[7])) extreme[7] = i;
-  }
+// The wrap's start: the least x, of several the first in input order.
+int32_t StartOf(const PointList& p) {
+  double least = p.x[1];
+  for (int32_t i = 2; i <= p.count; ++i) least = std::min(least, p.x[i]);
+  int32_t start = 1;
+  while (p.x[start] != least) ++start;
+  return start;
+}
+
+// The ring of step 5 through the extremes (in ring[], its count returned),
+// leaving out a point too close to the one kept before it.
+int32_t RingThrough(const PointList& p, const int32_t* extreme, const Frame& frame,
+                    SureEdge* ring) {
   const double shortest = frame.depth * (kShortestRingEdge / kDepthScale);
   auto ruleLength = [&p](int32_t a, int32_t b) {
     return std::fabs(p.x[b] - p.x[a]) + std::fabs(p.y[b] - p.y[a]);
   };
   int32_t kept[kRingCorners];
   int32_t count = 0;
-  for (int32_t corner : extreme)
+  for (int32_t e = 0; e < kRingCorners; ++e) {
+    const int32_t corner = extreme[e];
     if (count == 0 || ruleLength(kept[count - 1], corner) >= shortest) kept[count++] = corner;
+  }
   while (count > 1 && ruleLength(kept[count - 1], kept[0]) < shortest) --count;
   if (count < 3) return 0;
   for (int32_t k = 0; k < count; ++k) {
@@ -161,36 +191,91 @@ int32_t RingOfExtremes(const PointList& p, const Frame& frame, SureEdge* ring) {
 // Steps 5 and 6. Neighbours in input order tend to leave by the same edge,
 // so the search starts at the last one that failed.
 bool DeepInsideRing(const SureEdge* ring, int32_t count, double x, double y, int32_t& lastFailed) {
+  int32_t edge = lastFailed;
   for (int32_t k = 0; k < count; ++k) {
-    const int32_t edge = (lastFailed + k) % count;
     if (!SurelyLeft(ring[edge], x, y)) {
       lastFailed = edge;
       return false;
     }
+    if (++edge == count) edge = 0;
   }
   return true;
 }
 
+// Before and after in (x, y) order, the order of step 8.
+bool Precedes(const PointList& p, int32_t a, int32_t b) {
+  return p.x[a] < p.x[b] || (p.x[a] == p.x[b] && p.y[a] < p.y[b]);
+}
+
+// A point with its coordinates beside it, for sorting without looking
+// them up.
+struct Placed {
+  double x, y;
+  int32_t number;
+};
+
 // Step 8's guess: Andrew's monotone chain in plain double, the corners
 // counter-clockwise from the first in (x, y) order; their count returned.
-int32_t GuessCorners(const PointList& p, int32_t* sorted, int32_t count, int32_t* corner) {
-  std::sort(sorted, sorted + count, [&p](int32_t a, int32_t b) {
-    return p.x[a] < p.x[b] || (p.x[a] == p.x[b] && p.y[a] < p.y[b]);
+int32_t ChainCorners(const PointList& p, const int32_t* kept, int32_t count, int32_t* corner) {
+  Placed sorted[kPointCapacity];
+  for (int32_t k = 0; k < count; ++k) sorted[k] = {p.x[kept[k]], p.y[kept[k]], kept[k]};
+  std::sort(sorted, sorted + count, [](const Placed& a, const Placed& b) {
+    return a.x < b.x || (a.x == b.x && a.y < b.y);
   });
-  auto turnsLeft = [&p](int32_t a, int32_t b, int32_t c) {
-    return (p.x[b] - p.x[a]) * (p.y[c] - p.y[a]) > (p.x[c] - p.x[a]) * (p.y[b] - p.y[a]);
+  auto turnsLeft = [](const Placed& a, const Placed& b, const Placed& c) {
+    return (b.x - a.x) * (c.y - a.y) > (c.x - a.x) * (b.y - a.y);
   };
+  Placed chain[2 * kPointCapacity];
   int32_t size = 0;
   for (int32_t k = 0; k < count; ++k) {
-    while (size >= 2 && !turnsLeft(corner[size - 2], corner[size - 1], sorted[k])) --size;
-    corner[size++] = sorted[k];
+    while (size >= 2 && !turnsLeft(chain[size - 2], chain[size - 1], sorted[k])) --size;
+    chain[size++] = sorted[k];
   }
   const int32_t lowerSize = size;
   for (int32_t k = count - 2; k >= 0; --k) {
-    while (size > lowerSize && !turnsLeft(corner[size - 2], corner[size - 1], sorted[k])) --size;
-    corner[size++] = sorted[k];
+    while (size > lowerSize && !turnsLeft(chain[size - 2], chain[size - 1], sorted[k])) --size;
+    chain[size++] = sorted[k];
   }
+  for (int32_t k = 0; k < size; ++k) corner[k] = chain[k].number;
   return size - 1;  // the last repeats the first
+}
+
+// Whether the steps round the cycle of kept points change between rising
+// and falling in (x, y) order only twice: they rise to the last point in
+// that order and fall back to the first, as step 8 asks of its guess.
+bool RisesThenFalls(const PointList& p, const int32_t* kept, int32_t count) {
+  auto falls = [&](int32_t k) { return Precedes(p, kept[k], kept[k == 0 ? count - 1 : k - 1]); };
+  int32_t changes = 0;
+  for (int32_t k = 0, before = falls(count - 1); k < count && changes <= 2; ++k) {
+    const bool now = falls(k);
+    changes += now != before;
+    before = now;
+  }
+  return changes == 2;
+}
+
+// The other guess, for points that come as a convex polygon either way
+// round: the points themselves, from the first in (x, y) order, the way
+// round guessed from the turn there. Their count, or 0 when they do not
+// rise and fall once.
+int32_t GivenCorners(const PointList& p, const int32_t* kept, int32_t count, int32_t* corner) {
+  if (count < 3 || !RisesThenFalls(p, kept, count)) return 0;
+  int32_t first = 0;
+  for (int32_t k = 1; k < count; ++k)
+    if (Precedes(p, kept[k], kept[first])) first = k;
+  const int32_t lowest = kept[first];
+  const int32_t before = kept[first == 0 ? count - 1 : first - 1];
+  const int32_t after = kept[first + 1 == count ? 0 : first + 1];
+  const bool forward = (p.x[after] - p.x[lowest]) * (p.y[before] - p.y[lowest]) >
+                       (p.x[before] - p.x[lowest]) * (p.y[after] - p.y[lowest]);
+  for (int32_t t = 0, k = first; t < count; ++t) {
+    corner[t] = kept[k];
+    if (forward)
+      k = k + 1 == count ? 0 : k + 1;
+    else
+      k = k == 0 ? count - 1 : k - 1;
+  }
+  return count;
 }
 
 // Steps 4, 7 and 8: every turn surely left, every edge long enough for the
@@ -199,13 +284,13 @@ bool CornersBeyondDoubt(const PointList& p, const int32_t* corner, int32_t count
                         const Frame& frame, SureEdge* edge) {
   if (count < 3) return false;
   for (int32_t t = 0; t < count; ++t) {
-    const int32_t a = corner[t], b = corner[(t + 1) % count];
+    const int32_t a = corner[t], b = corner[t + 1 == count ? 0 : t + 1];
     edge[t] = EdgeBetween(p, a, b, frame.least);
     const double longer = std::max(std::fabs(edge[t].ux), std::fabs(edge[t].uy));
     if (!(longer * frame.depth >= frame.least)) return false;
   }
   for (int32_t t = 0; t < count; ++t) {
-    const int32_t next = corner[(t + 2) % count];
+    const int32_t next = corner[t + 2 < count ? t + 2 : t + 2 - count];
     if (!SurelyLeft(edge[t], p.x[next], p.y[next])) return false;
   }
   return true;
@@ -223,12 +308,40 @@ bool OthersBeyondDoubt(const PointList& p, const int32_t* kept, int32_t keptCoun
   return true;
 }
 
-// The wrap's start: the least x, of several the first in input order.
-int32_t StartOf(const PointList& p) {
-  int32_t start = 1;
-  for (int32_t i = 2; i <= p.count; ++i)
-    if (p.x[i] < p.x[start]) start = i;
-  return start;
+// The points that the wrap must look at: all, or those not deep inside
+// the ring (steps 5 and 6) where there are enough to pay for it.
+int32_t PointsToWrap(const PointList& p, const Frame& frame, int32_t* kept) {
+  SureEdge ring[kRingCorners];
+  int32_t ringCount = 0;
+  if (p.count >= kRingWorthFrom) {
+    int32_t extreme[kRingCorners] = {};
+    FindExtremes(p, extreme);
+    ringCount = RingThrough(p, extreme, frame, ring);
+  }
+  int32_t keptCount = 0;
+  int32_t lastFailed = 0;
+  for (int32_t i = 1; i <= p.count; ++i)
+    if (ringCount == 0 || !DeepInsideRing(ring, ringCount, p.x[i], p.y[i], lastFailed))
+      kept[keptCount++] = i;
+  return keptCount;
+}
+
+// The corners as the hull, counter-clockwise from the wrap's start.
+bool TakeCorners(GiftWrap& wrap, const int32_t* corner, int32_t count) {
+  const PointList& p = wrap.points;
+  const int32_t start = StartOf(p);
+  const int32_t* const startAt = std::find(corner, corner + count, start);
+  if (startAt == corner + count) return false;  // cannot be, by step 6
+  const int32_t first = static_cast<int32_t>(startAt - corner);
+  for (int32_t t = 0, k = first; t < count; ++t, k = k + 1 == count ? 0 : k + 1) {
+    wrap.hullOrder[t + 1] = corner[k];
+    wrap.hullPosition[corner[k]] = t + 1;
+  }
+  wrap.hullSize = count;
+  wrap.current = wrap.hullOrder[count];
+  wrap.minX = p.x[start];
+  wrap.acceptedInPass = false;
+  return true;
 }
 
 }  // namespace
@@ -238,33 +351,19 @@ bool FindHullBeyondDoubt(GiftWrap& wrap) {
   if (p.count < 3) return false;
   Frame frame;
   if (!FrameAround(p, frame)) return false;
-  SureEdge ring[kRingCorners];
-  const int32_t ringCount = RingOfExtremes(p, frame, ring);
-  int32_t kept[kPointCapacity];
-  int32_t keptCount = 0;
-  int32_t lastFailed = 0;
-  for (int32_t i = 1; i <= p.count; ++i)
-    if (ringCount == 0 || !DeepInsideRing(ring, ringCount, p.x[i], p.y[i], lastFailed))
-      kept[keptCount++] = i;
+  int32_t points[kPointCapacity];
   int32_t corner[2 * kPointCapacity];
-  const int32_t cornerCount = GuessCorners(p, kept, keptCount, corner);
   SureEdge edge[kPointCapacity];
+  // Points that come as a convex polygon need neither the ring nor a sort.
+  for (int32_t i = 1; i <= p.count; ++i) points[i - 1] = i;
+  int32_t cornerCount = GivenCorners(p, points, p.count, corner);
+  if (cornerCount != 0 && CornersBeyondDoubt(p, corner, cornerCount, frame, edge))
+    return TakeCorners(wrap, corner, cornerCount);
+  const int32_t pointCount = PointsToWrap(p, frame, points);
+  cornerCount = ChainCorners(p, points, pointCount, corner);
   if (!CornersBeyondDoubt(p, corner, cornerCount, frame, edge)) return false;
   bool isCorner[kPointCapacity + 1] = {};
   for (int32_t t = 0; t < cornerCount; ++t) isCorner[corner[t]] = true;
-  if (!OthersBeyondDoubt(p, kept, keptCount, isCorner, edge, cornerCount)) return false;
-  const int32_t start = StartOf(p);
-  const int32_t* const startAt = std::find(corner, corner + cornerCount, start);
-  if (startAt == corner + cornerCount) return false;  // cannot be, by step 6
-  const int32_t first = static_cast<int32_t>(startAt - corner);
-  for (int32_t t = 0; t < cornerCount; ++t) {
-    const int32_t point = corner[(first + t) % cornerCount];
-    wrap.hullOrder[t + 1] = point;
-    wrap.hullPosition[point] = t + 1;
-  }
-  wrap.hullSize = cornerCount;
-  wrap.current = wrap.hullOrder[cornerCount];
-  wrap.minX = p.x[start];
-  wrap.acceptedInPass = false;
-  return true;
+  if (!OthersBeyondDoubt(p, points, pointCount, isCorner, edge, cornerCount)) return false;
+  return TakeCorners(wrap, corner, cornerCount);
 }
