@@ -106,8 +106,11 @@ inline bool SurelyLeft(const SureEdge& e, double x, double y) {
 // The extreme points in x, x + y, y and x - y, counter-clockwise from the
 // leftmost. Each is measured so that the least is wanted; the least
 // measures are found first and then their points, so that no branch hangs
-// on which point wins.
+// on which point wins. Where a machine keeps a measure in a wider register
+// the second look may miss it; the ring is sound through any points, so
+// point 1 stands in.
 void FindExtremes(const PointList& p, int32_t* extreme) {
+  std::fill(extreme, extreme + kRingCorners, 1);
   auto measure = [&p](int32_t i, double* m) {
     const double x = p.x[i], y = p.y[i];
     m[0] = x;
@@ -314,7 +317,7 @@ int32_t PointsToWrap(const PointList& p, const Frame& frame, int32_t* kept) {
   SureEdge ring[kRingCorners];
   int32_t ringCount = 0;
   if (p.count >= kRingWorthFrom) {
-    int32_t extreme[kRingCorners] = {};
+    int32_t extreme[kRingCorners];
     FindExtremes(p, extreme);
     ringCount = RingThrough(p, extreme, frame, ring);
   }
