@@ -48,9 +48,9 @@
 //     and every kept point off the corners passes for every edge.
 //  5. The ring: a closed path through up to eight extreme points, its
 //     edges from a to b at least 2^-30 max(Wxc, Wyc) long in the sum of
-//     rounded |dx| and |dy|, l = fl(|dx| + |dy|) >= |b - a| / (1 + d)^2.
+//     rounded |dx| and |dy|, l = fl(|dx| + |dy|) >= |b - a| (1 - d)^2.
 //     With the depth D = 2^-40 max(Wxc, Wyc), an edge's least is tau = 2
-//     fl(l D) >= 2 |b - a| D / (1 + d)^3, so a point that passes has S >
+//     fl(l D) >= 2 |b - a| D (1 - d)^3, so a point that passes has S >
 //     |b - a| D: it lies strictly left of the edge's line, farther than D.
 //  6. A point farther than D left of every ring edge's line has its disc of
 //     radius D left of them all; seen from any point of the disc, the
@@ -62,10 +62,11 @@
 //  7. Each hull edge is checked to be long enough for that: l_t =
 //     max(|dx|, |dy|) rounded is at most L_t (1 + d), so fl(l_t D) >= Gc
 //     gives L_t D >= Gc / (1 + d)^2 > G, by step 4.
-//  8. The corners are a guess, a monotone chain: its lower part runs
-//     through points rising in (x, y) order, every edge's direction within
-//     a half turn from straight down (not included) to straight up; its
-//     upper part falls back to the first, within the other half turn. With
+//  8. The corners are a guess: the points themselves, where they come as
+//     a polygon that rises once in (x, y) order and falls back (checked),
+//     else a monotone chain, which does so by its making. The rising part
+//     has every edge's direction within a half turn from straight down
+//     (not included) to straight up, the falling part within the other. With
 //     every turn strictly left (step 4), the direction grows through each
 //     half turn once: the edges turn round exactly once, and the corners
 //     are a strictly convex polygon. Along it the side value of edge t is
