@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "arithmetic/extended.h"
+#include "hull/certain_hull.h"
 #include "hull/right_search.h"
 #include "runframe/float_faults.h"
 #include "runframe/run_frame.h"
@@ -137,6 +138,7 @@ constinit thread_local GiftWrap solver{};
 
 void FindHull(GiftWrap& wrap) {
   if (!AllCoordinatesFinite(wrap.points)) return FindHullCountingEverySide(wrap);
+  if (FindHullBeyondDoubt(wrap)) return;
   RightSearch search;
   search.Prepare(wrap.points);
   WrapFromTheStart(wrap, search);

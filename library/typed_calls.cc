@@ -1,5 +1,6 @@
 #include "library/typed_calls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "convexity/convexity.h"
@@ -36,6 +37,15 @@ void FillPointList(PointSource points, size_t count, PointList& list) {
   }
 }
 
+// What FindHull reads of a wrap, as a fresh run leaves it: points 1 to
+// count and, for each, a hullPosition of 0. Clearing the whole wrap would
+// cost more than the hull of a small list.
+void ResetWrapFor(PointSource points, size_t count, GiftWrap& wrap) {
+  FillPointList(points, count, wrap.points);
+  std::fill(wrap.hullPosition, wrap.hullPosition + count + 1, 0);
+  wrap.hullSize = 0;
+}
+
 // Each thread's working arrays, kept between calls: the programs' own
 // static storage, cleared as the programs find it at start.
 constinit thread_local GiftWrap wrap{};
@@ -57,8 +67,7 @@ int HullOfPoints(PointSource points, size_t count, int32_t* hull, size_t* hullCo
     *hullCount = 0;
     return POINTLISTS_OK;
   }
-  wrap = GiftWrap{};
-  FillPointList(points, count, wrap.points);
+  ResetWrapFor(points, count, wrap);
   try {
     StopsThrown stopsThrown;
     FindHull(wrap);
