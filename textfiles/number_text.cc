@@ -74,7 +74,10 @@ struct Significand {
   Extended rounded = 0.0;  // valid once digitsTaken exceeds kExactDigits
 };
 
-int AccumulateDigits(const char* text, int length, int i, Significand& significand) {
+// In line at both its calls, so that the significand stays in registers
+// instead of being handed through memory around each call.
+[[gnu::always_inline]] inline int AccumulateDigits(const char* text, int length, int i,
+                                                   Significand& significand) {
   for (; i < length && IsDecimalDigit(text[i]); ++i) {
     int digit = text[i] - '0';
     if (significand.digitsTaken < kExactDigits) {
