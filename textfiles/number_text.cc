@@ -145,11 +145,11 @@ bool IntegerFromText(const char* text, int length, int32_t& value) {
   return true;
 }
 
-bool RealFromText(const char* text, int length, Extended& value) {
-  value = 0.0;
+Extended RealValueOfText(const char* text, int length, bool& accepted) {
+  accepted = false;
   int i = SkipSpaces(text, length, 0);
   bool negative = TakeSign(text, length, i);
-  if (i == length) return false;
+  if (i == length) return 0.0;
   Significand digits;
   i = AccumulateDigits(text, length, i, digits);
   int32_t fractionDigits = 0;
@@ -160,13 +160,19 @@ bool RealFromText(const char* text, int length, Extended& value) {
   }
   int32_t exponent = 0;
   if (i < length && (text[i] == 'E' || text[i] == 'e')) {
-    if (!ExponentValue(text, length, i + 1, exponent)) return false;
+    if (!ExponentValue(text, length, i + 1, exponent)) return 0.0;
     i = length;
   }
-  if (i != length) return false;
+  if (i != length) return 0.0;
   Extended scaled = ScaledSignificand(ValueOf(digits), exponent - fractionDigits);
-  value = negative ? -scaled : scaled;
-  return true;
+  accepted = true;
+  return negative ? -scaled : scaled;
+}
+
+bool RealFromText(const char* text, int length, Extended& value) {
+  bool accepted;
+  value = RealValueOfText(text, length, accepted);
+  return accepted;
 }
 
 Extended ScaleByPowerOfTen(Extended value, int32_t power) {

@@ -21,6 +21,10 @@ bool IntegerFromText(const char* text, int length, int32_t& value);
 // Decimal real text of 1 to 64 bytes, converted step by step in extended
 // precision. Returns false when the text is rejected; value is then +0.0.
 bool RealFromText(const char* text, int length, Extended& value);
+// The same with the value returned, +0.0 when the text is rejected: the
+// token reader's form, since an extended value stored and at once loaded
+// back waits for the store, where one returned stays in a register.
+Extended RealValueOfText(const char* text, int length, bool& accepted);
 
 // value * 10^power through the three power tables, each step rounded.
 // A product beyond the extended range stops the run with 205.

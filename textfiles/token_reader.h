@@ -47,8 +47,10 @@ int32_t ReadIntegerTokenFrom(Source& source) {
 
 // The value of a collected real token; the scaling may stop the run.
 inline Extended RealTokenValue(const char* text, int length) {
-  Extended value = 0.0;
-  if (length > 0 && !RealFromText(text, length, value)) pendingIoError = kInvalidNumber;
+  if (length == 0) return 0.0;
+  bool accepted;
+  Extended value = RealValueOfText(text, length, accepted);
+  if (!accepted) pendingIoError = kInvalidNumber;
   return value;
 }
 
