@@ -229,16 +229,26 @@ int32_t ChainCorners(const PointList& p, const int32_t* kept, int32_t count, int
   auto turnsLeft = [](const Placed& a, const Placed& b, const Placed& c) {
     return (b.x - a.x) * (c.y - a.y) > (c.x - a.x) * (b.y - a.y);
   };
+  // Each point goes to one chain only, by its side of the line from the
+  // first to the last: the lower chain now, the upper one afterwards.
+  const Placed& first = sorted[0];
+  const Placed& last = sorted[count - 1];
   Placed chain[2 * kPointCapacity];
-  int32_t size = 0;
+  Placed above[kPointCapacity];
+  int32_t size = 0, aboveCount = 0;
   for (int32_t k = 0; k < count; ++k) {
+    if (k != 0 && k != count - 1 && turnsLeft(first, last, sorted[k])) {
+      above[aboveCount++] = sorted[k];
+      continue;
+    }
     while (size >= 2 && !turnsLeft(chain[size - 2], chain[size - 1], sorted[k])) --size;
     chain[size++] = sorted[k];
   }
   const int32_t lowerSize = size;
-  for (int32_t k = count - 2; k >= 0; --k) {
-    while (size > lowerSize && !turnsLeft(chain[size - 2], chain[size - 1], sorted[k])) --size;
-    chain[size++] = sorted[k];
+  for (int32_t k = aboveCount; k >= 0; --k) {
+    const Placed& point = k == 0 ? first : above[k - 1];
+    while (size > lowerSize && !turnsLeft(chain[size - 2], chain[size - 1], point)) --size;
+    chain[size++] = point;
   }
   for (int32_t k = 0; k < size; ++k) corner[k] = chain[k].number;
   return size - 1;  // the last repeats the first
