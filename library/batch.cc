@@ -10,10 +10,6 @@
 
 namespace {
 
-// Large enough that taking a chunk costs nothing beside its lists, small
-// enough that the threads finish close together.
-constexpr size_t kChunkLists = 256;
-
 struct SharedWork {
   size_t listCount;
   void (*work)(void*, size_t, size_t);

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Lists a chunk holds: every chunk begins at a multiple of it.
+constexpr size_t kChunkLists = 256;
+
 // Runs work(first, last) over the lists [0, listCount) in chunks, on
 // threads threads (0: one per available core) with the calling thread
 // among them; each thread under its own ThreadStateGuard. When a thread

@@ -2,6 +2,7 @@
 // guard, C++ exceptions kept inside.
 #include "library/pointlists.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -115,28 +116,38 @@ struct HullBatch {
   int64_t* hullOffsets;  // entry i + 1 holds hull i's size until compacted
 };
 
-// Each hull first at its list's own place in hulls, which has room for it.
+// Each chunk's hulls one after another from its first list's place in
+// hulls: a hull is no longer than its list, so each fits before its own
+// list ends, and chunks never meet.
 void HullsOfChunk(void* context, size_t first, size_t last) {
   const HullBatch& batch = *static_cast<HullBatch*>(context);
+  size_t next = static_cast<size_t>(batch.offsets[first] - batch.offsets[0]);
   for (size_t i = first; i < last; ++i) {
-    const size_t start = static_cast<size_t>(batch.offsets[i] - batch.offsets[0]);
     size_t size = 0;
     batch.statuses[i] = HullOfPoints(Interleaved(batch.xy + 2 * batch.offsets[i]),
-                                     ListSize(batch.offsets, i), batch.hulls + start, &size);
-    batch.hullOffsets[i + 1] = batch.statuses[i] == POINTLISTS_OK ? static_cast<int64_t>(size) : 0;
+                                     ListSize(batch.offsets, i), batch.hulls + next, &size);
+    if (batch.statuses[i] != POINTLISTS_OK) size = 0;
+    batch.hullOffsets[i + 1] = static_cast<int64_t>(size);
+    next += size;
   }
 }
 
-// Moves the hulls together, in order; none moves back past its own start.
+// Moves the chunks' hulls together, a chunk at a time and in order (none
+// moves back past its own start), and turns the sizes into offsets.
 void CompactHulls(const HullBatch& batch, size_t listCount) {
   int64_t next = 0;
   batch.hullOffsets[0] = 0;
-  for (size_t i = 0; i < listCount; ++i) {
-    const int64_t size = batch.hullOffsets[i + 1];
-    const int32_t* from = batch.hulls + (batch.offsets[i] - batch.offsets[0]);
-    if (size > 0) memmove(batch.hulls + next, from, static_cast<size_t>(size) * sizeof(int32_t));
-    next += size;
-    batch.hullOffsets[i + 1] = next;
+  for (size_t first = 0; first < listCount; first += kChunkLists) {
+    const size_t last = std::min(first + kChunkLists, listCount);
+    const int32_t* from = batch.hulls + (batch.offsets[first] - batch.offsets[0]);
+    const int64_t chunkStart = next;
+    for (size_t i = first; i < last; ++i) {
+      next += batch.hullOffsets[i + 1];
+      batch.hullOffsets[i + 1] = next;
+    }
+    if (next > chunkStart)
+      memmove(batch.hulls + chunkStart, from,
+              static_cast<size_t>(next - chunkStart) * sizeof(int32_t));
   }
 }
 
