@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -200,11 +201,18 @@ int Threads() {
   std::printf("cores allowed: %d\n%7s %12s %8s %10s\n", CPU_COUNT(&allowed), "threads", "lists/s",
               "speed-up", "of N");
   const Lists lists = Scattered(10 * kListsPerBatch, 60, 2);
-  const double one = PointlistsHulls(lists, 1).listsPerSecond;
-  for (const unsigned threads : {1u, 2u, 4u, 8u}) {
-    const double rate = threads == 1 ? one : PointlistsHulls(lists, threads).listsPerSecond;
-    std::printf("%7u %12.0f %8.2f %9.2fN\n", threads, rate, rate / one, rate / one / threads);
-  }
+  // One thread timed before the others and after them, and the faster
+  // taken, so that a slow moment of the machine does not flatter them.
+  const double before = PointlistsHulls(lists, 1).listsPerSecond;
+  double rates[4] = {0, PointlistsHulls(lists, 2).listsPerSecond,
+                     PointlistsHulls(lists, 4).listsPerSecond,
+                     PointlistsHulls(lists, 8).listsPerSecond};
+  const double one = std::max(before, PointlistsHulls(lists, 1).listsPerSecond);
+  rates[0] = one;
+  const unsigned counts[4] = {1, 2, 4, 8};
+  for (int k = 0; k < 4; ++k)
+    std::printf("%7u %12.0f %8.2f %9.2fN\n", counts[k], rates[k], rates[k] / one,
+                rates[k] / one / counts[k]);
   return 0;
 }
 
