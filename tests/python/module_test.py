@@ -307,17 +307,20 @@ def longest_pause_of_this_thread(work):
     return longest, took[0]
 
 
-def circles(lists, points):
+def circles(lists, points, copies=1):
     angles = -2 * numpy.pi * numpy.arange(points) / points
     one = numpy.column_stack([numpy.cos(angles), numpy.sin(angles)])
-    return numpy.tile(one, (lists, 1)), numpy.arange(lists + 1) * points
+    one = numpy.repeat(one, copies, axis=0)
+    return numpy.tile(one, (lists, 1)), numpy.arange(lists + 1) * points * copies
 
 
 # Sizes for a call of a few tenths of a second: the verdict is the quicker.
-@pytest.mark.parametrize("call,lists,size", [(pointlists.convex_hulls, 20000, 99),
-                                             (pointlists.are_convex, 200000, 40)])
-def test_a_batch_leaves_other_threads_running(call, lists, size):
-    points, offsets = circles(lists, size)
+# The hull's circles have each point twice, so that the gift wrap runs its
+# passes: a circle of distinct points is found far too soon to tell.
+@pytest.mark.parametrize("call,lists,size,copies", [(pointlists.convex_hulls, 20000, 50, 2),
+                                                    (pointlists.are_convex, 200000, 40, 1)])
+def test_a_batch_leaves_other_threads_running(call, lists, size, copies):
+    points, offsets = circles(lists, size, copies)
     pause, took = longest_pause_of_this_thread(lambda: call(points, offsets, threads=1))
     assert took > 0.05, "the batch is too short to tell"
     # Held, the GIL would stop this thread for the whole call.
