@@ -160,15 +160,6 @@ bool FrameAround(const PointList& p, Frame& frame) {
   return true;
 }
 
-// The wrap's start: the least x, of several the first in input order.
-int32_t StartOf(const PointList& p) {
-  double least = p.x[1];
-  for (int32_t i = 2; i <= p.count; ++i) least = std::min(least, p.x[i]);
-  int32_t start = 1;
-  while (p.x[start] != least) ++start;
-  return start;
-}
-
 // The ring of step 5 through the extremes (in ring[], its count returned),
 // leaving out a point too close to the one kept before it.
 int32_t RingThrough(const PointList& p, const int32_t* extreme, const Frame& frame,
@@ -207,8 +198,11 @@ bool DeepInsideRing(const SureEdge* ring, int32_t count, double x, double y, int
 }
 
 // Before and after in (x, y) order, the order of step 8.
+bool Precedes(double ax, double ay, double bx, double by) {
+  return ax < bx || (ax == bx && ay < by);
+}
 bool Precedes(const PointList& p, int32_t a, int32_t b) {
-  return p.x[a] < p.x[b] || (p.x[a] == p.x[b] && p.y[a] < p.y[b]);
+  return Precedes(p.x[a], p.y[a], p.x[b], p.y[b]);
 }
 
 // A point with its coordinates beside it, for sorting without looking
@@ -223,9 +217,8 @@ struct Placed {
 int32_t ChainCorners(const PointList& p, const int32_t* kept, int32_t count, int32_t* corner) {
   Placed sorted[kPointCapacity];
   for (int32_t k = 0; k < count; ++k) sorted[k] = {p.x[kept[k]], p.y[kept[k]], kept[k]};
-  std::sort(sorted, sorted + count, [](const Placed& a, const Placed& b) {
-    return a.x < b.x || (a.x == b.x && a.y < b.y);
-  });
+  std::sort(sorted, sorted + count,
+            [](const Placed& a, const Placed& b) { return Precedes(a.x, a.y, b.x, b.y); });
   auto turnsLeft = [](const Placed& a, const Placed& b, const Placed& c) {
     return (b.x - a.x) * (c.y - a.y) > (c.x - a.x) * (b.y - a.y);
   };
@@ -343,7 +336,7 @@ int32_t PointsToWrap(const PointList& p, const Frame& frame, int32_t* kept) {
 // The corners as the hull, counter-clockwise from the wrap's start.
 bool TakeCorners(GiftWrap& wrap, const int32_t* corner, int32_t count) {
   const PointList& p = wrap.points;
-  const int32_t start = StartOf(p);
+  const int32_t start = StartOfWrap(p);
   const int32_t* const startAt = std::find(corner, corner + count, start);
   if (startAt == corner + count) return false;  // cannot be, by step 6
   const int32_t first = static_cast<int32_t>(startAt - corner);

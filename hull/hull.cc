@@ -17,17 +17,9 @@ namespace {
 constexpr int32_t kCoordinateWidth = 2;
 constexpr int32_t kCoordinateDecimals = 2;
 
-// The least x; of several, the first in input order. y plays no part.
 void FindStart(GiftWrap& wrap) {
-  const PointList& p = wrap.points;
-  wrap.current = 1;
-  wrap.minX = p.x[1];
-  for (int32_t i = 2; i <= p.count; ++i) {
-    if (p.x[i] < wrap.minX) {
-      wrap.minX = p.x[i];
-      wrap.current = i;
-    }
-  }
+  wrap.current = StartOfWrap(wrap.points);
+  wrap.minX = wrap.points.x[wrap.current];
 }
 
 // The side value of point j: the cross product of (candidate - current)
@@ -135,6 +127,18 @@ constinit thread_local TextStream stream{};
 constinit thread_local GiftWrap solver{};
 
 }  // namespace
+
+int32_t StartOfWrap(const PointList& p) {
+  int32_t start = 1;
+  double least = p.x[1];
+  for (int32_t i = 2; i <= p.count; ++i) {
+    if (p.x[i] < least) {
+      least = p.x[i];
+      start = i;
+    }
+  }
+  return start;
+}
 
 void FindHull(GiftWrap& wrap) {
   if (!AllCoordinatesFinite(wrap.points)) return FindHullCountingEverySide(wrap);

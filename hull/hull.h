@@ -19,6 +19,10 @@ struct GiftWrap {
   bool acceptedInPass;
 };
 
+// The wrap's start: the point of least x; of several, the first in input
+// order (y plays no part). points.count must be at least 1.
+int32_t StartOfWrap(const PointList& points);
+
 // Finds the hull of wrap.points (count at most kPointCapacity). Infinite
 // coordinates among two or more points stop the run with 207.
 void FindHull(GiftWrap& wrap);

@@ -117,15 +117,6 @@ bool ExponentValue(const char* text, int length, int i, int32_t& exponent) {
   return true;
 }
 
-// A text with a few decimals and no exponent (most of them) is scaled by
-// one division; here in line, which is exactly ScaleByPowerOfTen's step
-// for such a power, without a call that hands the value through memory.
-inline Extended ScaledSignificand(Extended value, int32_t power) {
-  constexpr int32_t kUnitPowers = 32;
-  if (power < 0 && power > -kUnitPowers) return value / kPowersOfTenBy1[-power];
-  return ScaleByPowerOfTen(value, power);
-}
-
 }  // namespace
 
 bool IntegerFromText(const char* text, int length, int32_t& value) {
@@ -164,7 +155,7 @@ Extended RealValueOfText(const char* text, int length, bool& accepted) {
     i = length;
   }
   if (i != length) return 0.0;
-  Extended scaled = ScaledSignificand(ValueOf(digits), exponent - fractionDigits);
+  Extended scaled = ScaleByPowerOfTen(ValueOf(digits), exponent - fractionDigits);
   accepted = true;
   return negative ? -scaled : scaled;
 }
@@ -175,7 +166,7 @@ bool RealFromText(const char* text, int length, Extended& value) {
   return accepted;
 }
 
-Extended ScaleByPowerOfTen(Extended value, int32_t power) {
+Extended ScaleByPowerOfTenInSteps(Extended value, int32_t power) {
   if (power == 0) return value;
   if (power >= kScaleLimit) return HUGE_VAL;
   if (power <= -kScaleLimit) return 0.0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "arithmetic/extended.h"
+#include "arithmetic/powers_of_ten.h"
 
 constexpr int kIntegerTokenLength = 32;
 constexpr int kRealTokenLength = 64;
@@ -28,4 +29,13 @@ Extended RealValueOfText(const char* text, int length, bool& accepted);
 
 // value * 10^power through the three power tables, each step rounded.
 // A product beyond the extended range stops the run with 205.
-Extended ScaleByPowerOfTen(Extended value, int32_t power);
+Extended ScaleByPowerOfTenInSteps(Extended value, int32_t power);
+
+// The same. A text with a few decimals and no exponent (most of them)
+// takes the one division of the first table, here in line, so that the
+// value stays in a register instead of being handed through memory.
+inline Extended ScaleByPowerOfTen(Extended value, int32_t power) {
+  constexpr int32_t kUnitPowers = 32;
+  if (power < 0 && power > -kUnitPowers) return value / kPowersOfTenBy1[-power];
+  return ScaleByPowerOfTenInSteps(value, power);
+}
