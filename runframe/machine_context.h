@@ -4,6 +4,9 @@
 // fault handler. A new machine adds its lines here.
 #pragma once
 
+#if defined(_WIN32)
+#include "runframe/windows_machine_context.h"
+#else
 #include <ucontext.h>
 #if defined(__powerpc64__)
 #include <asm/ptrace.h>
@@ -68,4 +71,8 @@ inline uintptr_t InterruptedInstruction(const mcontext_t& m) { return m.__gregs[
 inline uintptr_t InterruptedStackPointer(const mcontext_t& m) { return m.__gregs[REG_SP]; }
 #else
 #error "the fault handler does not know where this machine keeps the program counter"
+#endif
+
+// A location is an offset from the image's start.
+inline uintptr_t LocationOrigin() { return ImageStart(); }
 #endif

@@ -63,6 +63,9 @@ ssize_t WriteStandardStream(int fd, const void* bytes, size_t count);
 // runs with every exception masked; those three are detected from the
 // values (see extended.h), which is reliable where x87 traps are not.
 constexpr uint16_t kFloatControlWord = 0x1332;
+// The word every InitFloatingPoint of the process loads: kFloatControlWord,
+// unless the platform's start-up found the machine-wide mask override.
+extern constinit uint16_t runControlWord;
 
 // Error numbers raised by the frame itself rather than by the platform.
 constexpr int32_t kRangeError = 201;
@@ -96,9 +99,6 @@ extern thread_local constinit ErrorStopHook errorStopHook;
 // The end of every run: the message if one is due, the finish steps,
 // then the process ends with exitStatus.
 [[noreturn]] void FinishRun();
-
-// Platform fault handler; turns a fault into an error stop.
-void FaultHandler(int signal, siginfo_t* info, void* context);
 
 // Fault code (in the 32-bit codes the error table is written in) to
 // error number; 255 for any code not in the table.
