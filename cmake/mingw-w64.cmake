@@ -4,7 +4,10 @@
 # results run here under Wine (wine-windows.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_CXX_COMPILER ${pointlists_triplet}-g++)
+# The POSIX thread model: std::thread and std::mutex (GoogleTest, the
+# library's threads), with winpthreads linked in by -static.
+set(CMAKE_C_COMPILER ${pointlists_triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${pointlists_triplet}-g++-posix)
 set(CMAKE_RC_COMPILER ${pointlists_triplet}-windres)
 set(CMAKE_FIND_ROOT_PATH /usr/${pointlists_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

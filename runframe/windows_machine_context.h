@@ -32,9 +32,19 @@ inline uintptr_t ImageEnd() {
 // location is the offset from it.
 inline uintptr_t LocationOrigin() { return ImageStart(); }
 inline uintptr_t InterruptedInstruction(const CONTEXT& context) { return context.Rip; }
+// Resumes the thread in function, on the stack below top, as if called
+// there: a return address's room below a 16-byte boundary.
+inline void ContinueIn(CONTEXT& context, void (*function)(), char* top) {
+  context.Rsp = (reinterpret_cast<uintptr_t>(top) & ~uintptr_t{15}) - 8;
+  context.Rip = reinterpret_cast<uintptr_t>(function);
+}
 #else
 // A location is the code address as loaded, as the legacy programs gave
 // it: the image sits at its base 0x00400000 (linked without relocation).
 inline uintptr_t LocationOrigin() { return 0; }
 inline uintptr_t InterruptedInstruction(const CONTEXT& context) { return context.Eip; }
+inline void ContinueIn(CONTEXT& context, void (*function)(), char* top) {
+  context.Esp = (reinterpret_cast<uintptr_t>(top) & ~uintptr_t{15}) - 4;
+  context.Eip = reinterpret_cast<uintptr_t>(function);
+}
 #endif

@@ -22,9 +22,14 @@ constexpr char kMaskSettingKey[] = "SOFTWARE\\Pointlists\\FloatingPoint";
 constexpr char kMaskSettingValue[] = "ExceptionMasks";
 constexpr DWORD kMaskSettingSize = 4;
 
-// What a stack overflow leaves the filter to report with: the thread's
-// guarantee beyond its guard page.
-constexpr ULONG kStackKeptForReport = 64 * 1024;
+// What a stack overflow leaves the thread: the guarantee beyond its guard
+// page, enough to move to the reserve stack, where the report is made.
+constexpr ULONG kStackKeptForReport = 16 * 1024;
+constexpr size_t kReserveStackSize = 256 * 1024;
+alignas(16) char reserveStack[kReserveStackSize];
+EXCEPTION_RECORD overflowRecord;
+CONTEXT overflowContext;
+PVOID overflowCatcher = nullptr;
 
 // The location of a fault or an interrupt outside the image, FF000000 and
 // a low byte that can never be an address in it: 02 for the Ctrl-C (the
@@ -89,6 +94,27 @@ LONG WINAPI FaultHandler(EXCEPTION_POINTERS* fault) {
             LocationOf(reinterpret_cast<uintptr_t>(record.ExceptionAddress), kFaultOutsideImage));
 }
 
+// On the reserve stack: the overflow goes the way of every fault, and when
+// the platform's answer declines it, the process ends as an unhandled
+// fault's does, with the code as its status.
+void ReportStackOverflow() {
+  EXCEPTION_POINTERS fault{&overflowRecord, &overflowContext};
+  FaultHandler(&fault);
+  TerminateProcess(GetCurrentProcess(), overflowRecord.ExceptionCode);
+}
+
+// The first handler to see a stack overflow, while the exhausted stack
+// still has room for it: it only keeps the fault and moves the thread to
+// the reserve stack. Every other fault goes on to the outermost filter.
+LONG WINAPI CatchStackOverflow(EXCEPTION_POINTERS* fault) {
+  if (fault->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW)
+    return EXCEPTION_CONTINUE_SEARCH;
+  overflowRecord = *fault->ExceptionRecord;
+  overflowContext = *fault->ContextRecord;
+  ContinueIn(*fault->ContextRecord, ReportStackOverflow, reserveStack + kReserveStackSize);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
 // Runs on a thread of its own, which the console starts: the run stops
 // there, at the main thread's instruction, with that thread held.
 BOOL WINAPI ConsoleControlHandler(DWORD event) {
@@ -130,11 +156,14 @@ void RegisterFaultHandler() {
                   FALSE, DUPLICATE_SAME_ACCESS);
   consoleRun = ReportToConsole;
   filterBefore = SetUnhandledExceptionFilter(FaultHandler);
+  overflowCatcher = AddVectoredExceptionHandler(1, CatchStackOverflow);
   SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
 }
 
 void WithdrawFaultHandler() {
   SetConsoleCtrlHandler(ConsoleControlHandler, FALSE);
+  if (overflowCatcher != nullptr) RemoveVectoredExceptionHandler(overflowCatcher);
+  overflowCatcher = nullptr;
   SetUnhandledExceptionFilter(filterBefore);
 }
 
