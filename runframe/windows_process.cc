@@ -1,8 +1,8 @@
-// The run frame on Windows: the fault handler as the process's outermost
-// (top-level) exception filter, Ctrl-C through the console's control
-// handler, the console report through the standard-output handle, the box
-// through MessageBoxA and the end through ExitProcess. The mask override's
-// keyboard and registry calls are behind MachineSettingCalls.
+// The run frame on Windows: the fault handler as the first vectored
+// handler for faults and the top-level filter for anything else, Ctrl-C through the console's
+// control handler, the console report through the standard-output handle, the box through
+// MessageBoxA and the end through ExitProcess. The mask override's keyboard and registry calls are
+// behind MachineSettingCalls.
 #include <windows.h>
 
 #include <cerrno>
@@ -29,7 +29,8 @@ constexpr size_t kReserveStackSize = 256 * 1024;
 alignas(16) char reserveStack[kReserveStackSize];
 EXCEPTION_RECORD overflowRecord;
 CONTEXT overflowContext;
-PVOID overflowCatcher = nullptr;
+PVOID faultCatcher = nullptr;
+constexpr DWORD kErrorSeverity = 0xC0000000;
 
 // The location of a fault or an interrupt outside the image, FF000000 and
 // a low byte that can never be an address in it: 02 for the Ctrl-C (the
@@ -80,11 +81,13 @@ uint32_t LocationOf(uintptr_t instruction, uint32_t outside) {
   return inside ? CodeLocation(reinterpret_cast<const void*>(instruction)) : outside;
 }
 
-// The platform's own handling first: UnhandledExceptionFilter would call
-// the process's top-level filter, this one, again, so the filter before
-// it stands in while it is asked.
+// The platform's own handling first. UnhandledExceptionFilter would call
+// the process's top-level filter, this one, again, so none is set while
+// it is asked; nor the C runtime's that this one replaced, which is no
+// part of the platform and on 64 bits resumes some faults (an integer
+// overflow, say) as if nothing had happened.
 LONG WINAPI FaultHandler(EXCEPTION_POINTERS* fault) {
-  SetUnhandledExceptionFilter(filterBefore);
+  SetUnhandledExceptionFilter(nullptr);
   if (UnhandledExceptionFilter(fault) == EXCEPTION_CONTINUE_SEARCH)
     return EXCEPTION_CONTINUE_SEARCH;
   stoppingInFaultHandler = 1;
@@ -103,12 +106,16 @@ void ReportStackOverflow() {
   TerminateProcess(GetCurrentProcess(), overflowRecord.ExceptionCode);
 }
 
-// The first handler to see a stack overflow, while the exhausted stack
-// still has room for it: it only keeps the fault and moves the thread to
-// the reserve stack. Every other fault goes on to the outermost filter.
-LONG WINAPI CatchStackOverflow(EXCEPTION_POINTERS* fault) {
-  if (fault->ExceptionRecord->ExceptionCode != EXCEPTION_STACK_OVERFLOW)
-    return EXCEPTION_CONTINUE_SEARCH;
+// The first handler to see a fault, ahead of the frames: the C runtime
+// wraps main in a filter of its own, which on 64 bits resumes some faults
+// (an integer overflow, say) as if nothing had happened. Only faults, the
+// codes of error severity, are taken; a stack overflow is only kept, and
+// the thread moved to the reserve stack, while the exhausted one still
+// has room for this.
+LONG WINAPI CatchFault(EXCEPTION_POINTERS* fault) {
+  const DWORD code = fault->ExceptionRecord->ExceptionCode;
+  if ((code & kErrorSeverity) != kErrorSeverity) return EXCEPTION_CONTINUE_SEARCH;
+  if (code != EXCEPTION_STACK_OVERFLOW) return FaultHandler(fault);
   overflowRecord = *fault->ExceptionRecord;
   overflowContext = *fault->ContextRecord;
   ContinueIn(*fault->ContextRecord, ReportStackOverflow, reserveStack + kReserveStackSize);
@@ -156,14 +163,14 @@ void RegisterFaultHandler() {
                   FALSE, DUPLICATE_SAME_ACCESS);
   consoleRun = ReportToConsole;
   filterBefore = SetUnhandledExceptionFilter(FaultHandler);
-  overflowCatcher = AddVectoredExceptionHandler(1, CatchStackOverflow);
+  faultCatcher = AddVectoredExceptionHandler(1, CatchFault);
   SetConsoleCtrlHandler(ConsoleControlHandler, TRUE);
 }
 
 void WithdrawFaultHandler() {
   SetConsoleCtrlHandler(ConsoleControlHandler, FALSE);
-  if (overflowCatcher != nullptr) RemoveVectoredExceptionHandler(overflowCatcher);
-  overflowCatcher = nullptr;
+  if (faultCatcher != nullptr) RemoveVectoredExceptionHandler(faultCatcher);
+  faultCatcher = nullptr;
   SetUnhandledExceptionFilter(filterBefore);
 }
 

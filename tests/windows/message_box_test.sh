@@ -39,8 +39,6 @@ export DISPLAY=$display LC_ALL=C
 mkdir -p "$output" "$WINEPREFIX"
 cd "$dir"
 wineserver -p </dev/null >/dev/null 2>&1
-"$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-  /v Debugger /d 'no-debugger.exe' /f </dev/null >/dev/null 2>&1
 
 "$wine" "$tarvelw" > stdout 2> stderr &
 run=$!

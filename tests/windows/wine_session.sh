@@ -11,12 +11,9 @@ start)
   # wait for it.
   exec </dev/null >/dev/null 2>&1
   "$wineserver" -p || true  # one already up serves as well
-  # No debugger on a fault: UnhandledExceptionFilter would start one and
-  # wait for it; without one it lets the program's own handler report.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-    /v Debugger /d 'no-debugger.exe' /f
-  wine reg add 'HKLM\Software\Wow6432Node\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-    /v Debugger /d 'no-debugger.exe' /f
+  # The session's own services start with its first program: here, and
+  # so with this script's descriptors, not with a test's.
+  wine cmd.exe /c exit
   ;;
 stop)
   "$wineserver" -k || true
