@@ -2,8 +2,11 @@
 # takes seconds), and one wineserver kept up until the stop, so that each
 # program start after it takes milliseconds.
 #   wine_session.sh start|stop WINESERVER
+#   POINTLISTS_WINE_SESSION_KEPT set: a session the caller keeps (CI's
+#   stage); nothing to start or stop.
 set -eu
 wineserver=$2
+[ -n "${POINTLISTS_WINE_SESSION_KEPT:-}" ] && exit 0
 case $1 in
 start)
   mkdir -p "$WINEPREFIX"
