@@ -49,6 +49,9 @@ inline std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
+// Room for all a program writes, so that it never waits for the reader.
+constexpr DWORD kPipeBufferSize = 1 << 16;
+
 // Runs program (with its arguments, one command line) in directory with
 // standard output on a pipe; flags go to CreateProcessA.
 inline WindowsOutcome RunProgram(const std::string& commandLine, const std::string& directory,
@@ -56,7 +59,7 @@ inline WindowsOutcome RunProgram(const std::string& commandLine, const std::stri
   WindowsOutcome outcome;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherited, 0)) return outcome;
+  if (!CreatePipe(&readEnd, &writeEnd, &inherited, kPipeBufferSize)) return outcome;
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   STARTUPINFOA start{};
   start.cb = sizeof start;
@@ -70,13 +73,16 @@ inline WindowsOutcome RunProgram(const std::string& commandLine, const std::stri
                                 directory.c_str(), &start, &process);
   CloseHandle(writeEnd);
   if (started) {
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0)
-      outcome.standardOutput.append(chunk, got);
+    // The end of the pipe is not waited for: a process the program starts
+    // (Wine's desktop, at a first box) can inherit it and keep it open.
     if (WaitForSingleObject(process.hProcess, timeLimitMs) != WAIT_OBJECT_0)
       TerminateProcess(process.hProcess, 0xFFFFFFFF);
     GetExitCodeProcess(process.hProcess, &outcome.exitStatus);
+    char chunk[4096];
+    DWORD waiting = 0, got = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0 &&
+           ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0)
+      outcome.standardOutput.append(chunk, got);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
