@@ -15,8 +15,10 @@ set(pointlists_web_link_options
   -sINITIAL_MEMORY=6291456
   # This emscripten takes the wrapper's own imports (host_calls.cc) for
   # undefined symbols; the wrapper refuses a module that imports anything
-  # it does not provide, at the first run.
+  # it does not provide, at the first run. The same imports would be
+  # warned of at every link (open, status, truncate...): expected, so quiet.
   -sERROR_ON_UNDEFINED_SYMBOLS=0
+  -sWARN_ON_UNDEFINED_SYMBOLS=0
   # __builtin_return_address, for a stop's location. Binaryen's inliner
   # knows nothing of noinline: a function that locates its caller must
   # stay a call of its own, so it inlines nothing.
