@@ -56,7 +56,8 @@ package_build=$(quoted_command 'cmake --workflow --preset package')
 installing_line() { section_block '### Installing' 1 | grep -F -e "$1" | head -n 1 | sed 's/ *$//'; }
 package_install=$(installing_line 'apt-get install ./build/package/*.deb')
 package_install_alone=$(installing_line 'apt-get install --no-install-recommends ./build/package/pointlists_')
-package_removal=$(installing_line 'apt-get remove ')
+package_removal=$(installing_line 'apt-get remove pointlists')
+library_removal=$(installing_line 'apt-get remove libpointlists1')
 web_workflow=$(section_block '### In a browser' 1 | sed -n 1p)
 web_server=$(section_block '### In a browser' 1 | sed -n 2p)
 web_screenshot=$(section_block '### In a browser' 1 | sed -n 3p)
@@ -64,8 +65,9 @@ web_screenshot=$(section_block '### In a browser' 1 | sed -n 3p)
 recipe_pass=$(section_block '### Many inputs' 1)
 recipe_check=$(section_block '### Many inputs' 2)
 recipe_inputs=$(section_block '### Many inputs' 3)
-for part in "$recipe_pass" "$recipe_check" "$recipe_inputs" "$web_server" "$web_screenshot"; do
-  [ -n "$part" ] || fail "a README command went missing (the many-inputs recipe or the page's)"
+for part in "$recipe_pass" "$recipe_check" "$recipe_inputs" "$web_server" "$web_screenshot" \
+  "$package_install" "$package_install_alone" "$package_removal" "$library_removal"; do
+  [ -n "$part" ] || fail "a README command went missing (the packages', the many-inputs recipe's or the page's)"
 done
 # In the order a newcomer might take them, each line installed just
 # before what needs it, so that a line lacking a package fails its step:
@@ -97,7 +99,8 @@ steps=(
 $recipe_pass
 [ -z \"\$($recipe_check)\" ] && [ \"\$(find runs -name output2.txt | wc -l)\" -eq 100 ]"
   "command:$package_removal"
-  "command:if command -v tarvel || dpkg -s libpointlists1 >/dev/null 2>&1; then exit 1; fi"
+  "command:$library_removal"
+  "command:if command -v tarvel || dpkg -s libpointlists1 python3-pointlists >/dev/null 2>&1; then exit 1; fi"
   "requirement_line:optional: the box test"
   "command:ctest --preset default -R '^MessageBox\\.' | tee box.log; if grep -q Skipped box.log; then exit 1; fi"
   "requirement_line:optional: the benchmarks"
