@@ -100,7 +100,7 @@ $recipe_pass
 [ -z \"\$($recipe_check)\" ] && [ \"\$(find runs -name output2.txt | wc -l)\" -eq 100 ]"
   "command:$package_removal"
   "command:$library_removal"
-  "command:if command -v tarvel || dpkg -s libpointlists1 python3-pointlists >/dev/null 2>&1; then exit 1; fi"
+  "command:if command -v tarvel || dpkg -s libpointlists1 >/dev/null 2>&1 || dpkg -s python3-pointlists >/dev/null 2>&1; then exit 1; fi"
   "requirement_line:optional: the box test"
   "command:ctest --preset default -R '^MessageBox\\.' | tee box.log; if grep -q Skipped box.log; then exit 1; fi"
   "requirement_line:optional: the benchmarks"
