@@ -137,7 +137,8 @@ step() {
     echo "FAILED in the fresh root: $1"
     exit 1
   fi
-  grep -E '^(100% tests passed|[0-9]+% tests passed|The following tests did not run|	[0-9]+ - |Skipped tests and why|  by design|  [A-Z][A-Za-z0-9_./]*: )' \
+  # The skipped tests by their reasons, not the list of their names.
+  grep -E '^([0-9]+% tests passed|Skipped tests and why|  by design|  [A-Z][A-Za-z0-9_./]*: )' \
     /tmp/step.log || true
 }
 
