@@ -109,10 +109,14 @@ $recipe_pass
   "requirement_line:the page test"
   "command:node --version | grep '^v18\\.'"
   "command:$web_workflow"
-  # The page served on loopback and shot headless, as root does it.
-  "command:$web_server >server.log 2>&1 & server=\$!
-for _ in \$(seq 50); do python3 -c 'import urllib.request; urllib.request.urlopen(\"http://127.0.0.1:8000/\")' 2>/dev/null && break; sleep 0.2; done
-$web_screenshot; status=\$?; kill \$server; [ \$status -eq 0 ] && [ -s page.png ]"
+  # The page served on loopback and shot headless, as root does it. The
+  # root shares this machine's network, whose port 8000 may be taken: the
+  # README's port becomes a free one, and the server must be this one.
+  "command:port=\$(python3 -c 'import socket; s = socket.socket(); s.bind((\"127.0.0.1\", 0)); print(s.getsockname()[1])')
+${web_server//8000/\$port} >server.log 2>&1 & server=\$!
+for _ in \$(seq 50); do python3 -c \"import urllib.request; urllib.request.urlopen('http://127.0.0.1:\$port/')\" 2>/dev/null && break; sleep 0.2; done
+kill -0 \$server || { cat server.log; exit 1; }
+${web_screenshot//8000/\$port}; status=\$?; kill \$server; [ \$status -eq 0 ] && [ -s page.png ]"
 )
 # Each step's command, empty when the README no longer has it.
 script=""
