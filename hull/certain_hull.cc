@@ -88,15 +88,14 @@
 //        too where alpha < 0, S(h, q, w) = alpha K. Unless w's test
 //        refuses q, |alpha| < 1: where alpha >= 0, alpha < 1 - beta; where
 //        alpha < 0 and w's test (T <= 2 Wx Wy) errs, |alpha| K <= 6.02 e
-//        Wx Wy, so |alpha| < 0.76.
-//        Where v's test errs, beta K <= 3.01 e T with T <= 2 Wx Wy, so
-//        beta < 0.7526; and with |a_x| <= U + beta Wx, |a_y| <= U + beta
-//        Wy, T <= 2 beta^2 Wx Wy + 2 beta U (Wx + Wy) + 2 U^2 + U (Wx +
-//        Wy). Divided by beta, with 1 / beta <= K / (U D): K <= 6.02 e
-//        beta Wx Wy + 2^-20.4 K (the U^2 and U terms, as U <= max(Wx,
-//        Wy)) + 2^-20.4 K (the beta U term, by U's bound), so K < 4.531 e
-//        Wx Wy, against K > 7.99 e Wx Wy. One of the two tests refuses q,
-//        as S does: slack 1.76.
+//        Wx Wy, so |alpha| < 0.76. Where v's test errs, beta K <= 3.01 e T
+//        with T <= 2 Wx Wy, so beta < 0.7526; and with |a_x| <= U + beta
+//        Wx, |a_y| <= U + beta Wy, T <= 2 beta^2 Wx Wy + 2 beta U (Wx +
+//        Wy) + 2 U^2 + U (Wx + Wy). Divided by beta, with 1 / beta <= K /
+//        (U D): K <= 6.02 e beta Wx Wy + 2^-20.4 K (the U^2 and U terms,
+//        as U <= max(Wx, Wy)) + 2^-20.4 K (the beta U term, by U's bound),
+//        so K < 4.531 e Wx Wy, against K > 7.99 e Wx Wy. One of the two
+//        tests refuses q, as S does: slack 1.76.
 //  8. The corners are a guess: the points themselves, where they come as
 //     a polygon that rises once in (x, y) order and falls back (checked),
 //     else a monotone chain, which does so by its making. The rising part

@@ -92,9 +92,9 @@ TEST(FindHullBeyondDoubt, LeavesToTheWrapWhatIsInDoubt) {
 }
 
 // The ring's depth at work. (0, 0), (1, 0.3) and (0.3, 1) are the ring
-// and the exact hull; a point 1.1 2^-32 from (0, 0) lies inside the edge
-// to (1, 0.3) by a side value of 2^-75, surely left of the ring's edges
-// but not deep. The wrap's test of it against that edge has products near
+// and the exact hull; a point at x = 1.1 2^-32 beside (0, 0) lies inside
+// the edge to (1, 0.3) by a side value of about 2^-75, surely left of the
+// ring's edges but not deep. The wrap's test of it against that edge has products near
 // 0.3 and finds it right, so the wrap strays from the exact hull: the
 // shortcut must leave the point in and the answer to the wrap.
 TEST(FindHullBeyondDoubt, LeavesToTheWrapAPointBesideARingCorner) {
