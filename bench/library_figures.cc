@@ -243,8 +243,9 @@ int Runs(const std::string& tree) {
   size_t stops = 0;
   const double rate = Rate(inputs.size(), [&] {
     for (const std::string& input : inputs) {
-      const pointlists_file file{"input2.txt", reinterpret_cast<const unsigned char*>(input.data()),
-                                 input.size(), 0};
+      const pointlists_file file{sizeof file, "input2.txt",
+                                 reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+                                 0};
       pointlists_run_result* result = nullptr;
       if (pointlists_run(POINTLISTS_TARVEL, &file, 1, nullptr, &result) != 0 ||
           result->exit_status != 0)

@@ -78,14 +78,13 @@ MainBlock MainBlockOf(pointlists_program program) {
 
 }  // namespace
 
-const char* ProgramName(pointlists_program program) {
+const char* ProgramName(int program) {
   switch (program) {
     case POINTLISTS_PELVANE2: return "pelvane2";
     case POINTLISTS_TARVEL: return "tarvel";
     case POINTLISTS_TARVELW: return "tarvelw";
-    case POINTLISTS_PROGRAM_RANGE: break;
+    default: return nullptr;
   }
-  return nullptr;
 }
 
 void RunHosted(pointlists_program program, MemoryDirectory& directory, int argc,
