@@ -61,13 +61,13 @@ def main():
         if got != c_output:
             sys.exit(f"the C example printed\n{got}\nnot what the README shows:\n{c_output}")
 
+        # The project sets no C++ standard: the package must ask for C++20.
         project = os.path.join(scratch, "cxx")
         os.mkdir(project)
         open(os.path.join(project, "hull.cc"), "w").write(cpp_code)
         open(os.path.join(project, "CMakeLists.txt"), "w").write(
             "cmake_minimum_required(VERSION 3.25)\n"
             "project(consumer LANGUAGES CXX)\n"
-            "set(CMAKE_CXX_STANDARD 20)\n"
             "find_package(pointlists 1 REQUIRED)\n"
             "add_executable(hull hull.cc)\n"
             "target_compile_options(hull PRIVATE -Wall -Wextra -Werror)\n"
