@@ -2,8 +2,19 @@
 
 #include <setjmp.h>
 
+#include <type_traits>
+
 #include "convexity/convexity.h"
 #include "hull/hull.h"
+#include "textfiles/point_list.h"
+#include "textfiles/text_stream.h"
+
+// EndRun's long jump passes over the run's frames without running a
+// destructor: the state a run works on must have none to skip.
+static_assert(std::is_trivially_destructible_v<GiftWrap> &&
+              std::is_trivially_destructible_v<ConvexityCheck> &&
+              std::is_trivially_destructible_v<TextStream> &&
+              std::is_trivially_destructible_v<PointList>);
 
 namespace {
 
