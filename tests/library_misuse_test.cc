@@ -41,6 +41,8 @@ namespace {
 // The allocation on this thread that fails: 1 the next, 0 none.
 thread_local long allocationsUntilFailure = 0;
 thread_local bool allocationFailed = false;
+// The largest allocation on this thread since it was last cleared.
+thread_local size_t largestAllocation = 0;
 }  // namespace
 
 // Kept out of line: where g++ inlines them it takes the free for a
@@ -50,6 +52,7 @@ __attribute__((noinline)) void* operator new(size_t size) {
     allocationFailed = true;
     throw std::bad_alloc();
   }
+  largestAllocation = std::max(largestAllocation, size);
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
 }
@@ -323,7 +326,10 @@ const CxxMisuse kCxxMisuses[] = {
 
 class CxxMisuseTest : public testing::TestWithParam<CxxMisuse> {};
 
+// Before anything is sized from the arguments: no large allocation first.
 TEST_P(CxxMisuseTest, ThrowsTheErrorWithItsCode) {
+  constexpr size_t kSmallAllocation = 1 << 16;
+  largestAllocation = 0;
   try {
     GetParam().call();
     ADD_FAILURE() << "nothing thrown";
@@ -331,6 +337,7 @@ TEST_P(CxxMisuseTest, ThrowsTheErrorWithItsCode) {
     EXPECT_EQ(error.code(), GetParam().expected) << error.what();
     EXPECT_FALSE(error.detail().empty()) << error.what();
   }
+  EXPECT_LT(largestAllocation, kSmallAllocation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cxx, CxxMisuseTest, testing::ValuesIn(kCxxMisuses),
