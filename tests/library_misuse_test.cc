@@ -34,6 +34,15 @@
 #if POINTLISTS_TEST_LEAKS
 #include <sanitizer/lsan_interface.h>
 #endif
+// ThreadSanitizer's run-time defines the global operator new itself, so
+// there the allocations cannot be watched or made to fail.
+#if defined(__SANITIZE_THREAD__)
+#define POINTLISTS_TEST_ALLOCATIONS 0
+#elif defined(__has_feature)
+#define POINTLISTS_TEST_ALLOCATIONS !__has_feature(thread_sanitizer)
+#else
+#define POINTLISTS_TEST_ALLOCATIONS 1
+#endif
 
 // ---- Memory that runs out on purpose -------------------------------------
 
@@ -45,6 +54,7 @@ thread_local bool allocationFailed = false;
 thread_local size_t largestAllocation = 0;
 }  // namespace
 
+#if POINTLISTS_TEST_ALLOCATIONS
 // Kept out of line: where g++ inlines them it takes the free for a
 // mismatch with the new.
 __attribute__((noinline)) void* operator new(size_t size) {
@@ -58,6 +68,8 @@ __attribute__((noinline)) void* operator new(size_t size) {
 }
 __attribute__((noinline)) void operator delete(void* memory) noexcept { std::free(memory); }
 __attribute__((noinline)) void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+
+#endif
 
 namespace {
 
@@ -337,7 +349,9 @@ TEST_P(CxxMisuseTest, ThrowsTheErrorWithItsCode) {
     EXPECT_EQ(error.code(), GetParam().expected) << error.what();
     EXPECT_FALSE(error.detail().empty()) << error.what();
   }
-  EXPECT_LT(largestAllocation, kSmallAllocation);
+  if (POINTLISTS_TEST_ALLOCATIONS) {
+    EXPECT_LT(largestAllocation, kSmallAllocation);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cxx, CxxMisuseTest, testing::ValuesIn(kCxxMisuses),
@@ -438,6 +452,7 @@ TEST(Offsets, EachIsReadOnceWhileAnotherThreadChangesThem) {
 // with nothing written, or (when that allocation was a helper thread's,
 // whose share the others take) the whole answer.
 TEST(NoMemory, EveryAllocationOfABatchFailingInTurn) {
+  if (!POINTLISTS_TEST_ALLOCATIONS) GTEST_SKIP() << "the sanitizer's operator new is in the way";
   std::vector<double> xy;
   std::vector<int64_t> offsets{0};
   for (int l = 0; l < 2000; ++l) {
@@ -472,6 +487,7 @@ TEST(NoMemory, EveryAllocationOfABatchFailingInTurn) {
 }
 
 TEST(NoMemory, EveryAllocationOfARunFailingInTurn) {
+  if (!POINTLISTS_TEST_ALLOCATIONS) GTEST_SKIP() << "the sanitizer's operator new is in the way";
   const std::string input = "4\n0 0\n1 0\n1 1\nbad 1\n";
   const pointlists_file file{kFileSize, "input2.txt",
                              reinterpret_cast<const unsigned char*>(input.data()), input.size(), 0};
