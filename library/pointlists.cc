@@ -152,6 +152,12 @@ int RunChecked(int program, const pointlists_file* files, size_t fileCount,
   return POINTLISTS_OK;
 }
 
+// A single call's NaN named by its point, which the scan found first.
+int Named(int code, PointSource points, size_t count) {
+  if (code != POINTLISTS_ERROR_NOT_A_NUMBER) return code;
+  return RefuseCall(code, "point %zu has a NaN coordinate", FirstNotANumber(points, count));
+}
+
 int NoMemory() { return RefuseCall(POINTLISTS_ERROR_NO_MEMORY, "memory for the call"); }
 
 }  // namespace
@@ -220,7 +226,7 @@ int pointlists_convex_hull(const double* x, const double* y, size_t count, int32
   if (hull_count == nullptr || (count > 0 && (x == nullptr || y == nullptr || hull == nullptr)))
     return RefuseCall(POINTLISTS_ERROR_NULL_ARGUMENT, "x, y, hull or hull_count is null");
   ThreadStateGuard guard;
-  return HullOfPoints({x, y, 1}, count, hull, hull_count);
+  return Named(HullOfPoints({x, y, 1}, count, hull, hull_count), {x, y, 1}, count);
 }
 
 int pointlists_convex_hull_interleaved(const double* xy, size_t count, int32_t* hull,
@@ -230,7 +236,7 @@ int pointlists_convex_hull_interleaved(const double* xy, size_t count, int32_t* 
   if (hull_count == nullptr || (count > 0 && (xy == nullptr || hull == nullptr)))
     return RefuseCall(POINTLISTS_ERROR_NULL_ARGUMENT, "xy, hull or hull_count is null");
   ThreadStateGuard guard;
-  return HullOfPoints(Interleaved(xy), count, hull, hull_count);
+  return Named(HullOfPoints(Interleaved(xy), count, hull, hull_count), Interleaved(xy), count);
 }
 
 int pointlists_is_convex(const double* x, const double* y, size_t count, int* convex) noexcept {
@@ -242,7 +248,7 @@ int pointlists_is_convex(const double* x, const double* y, size_t count, int* co
   bool verdict = false;
   const int code = VerdictOfPoints({x, y, 1}, count, &verdict);
   if (code == POINTLISTS_OK) *convex = verdict ? 1 : 0;
-  return code;
+  return Named(code, {x, y, 1}, count);
 }
 
 int pointlists_is_convex_interleaved(const double* xy, size_t count, int* convex) noexcept {
@@ -254,7 +260,7 @@ int pointlists_is_convex_interleaved(const double* xy, size_t count, int* convex
   bool verdict = false;
   const int code = VerdictOfPoints(Interleaved(xy), count, &verdict);
   if (code == POINTLISTS_OK) *convex = verdict ? 1 : 0;
-  return code;
+  return Named(code, Interleaved(xy), count);
 }
 
 int pointlists_convex_hulls(const double* xy, const int64_t* offsets, size_t list_count,

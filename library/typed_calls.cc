@@ -54,11 +54,15 @@ constinit thread_local ConvexityCheck check{};
 
 }  // namespace
 
-bool HasNotANumber(PointSource points, size_t count) {
+size_t FirstNotANumber(PointSource points, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (std::isnan(points.x[i * points.stride]) || std::isnan(points.y[i * points.stride]))
-      return true;
-  return false;
+      return i;
+  return count;
+}
+
+bool HasNotANumber(PointSource points, size_t count) {
+  return FirstNotANumber(points, count) < count;
 }
 
 // The capacity first: the program stops with 201 on the count alone, and

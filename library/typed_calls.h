@@ -23,5 +23,7 @@ inline PointSource Interleaved(const double* xy) {
 int HullOfPoints(PointSource points, size_t count, int32_t* hull, size_t* hullCount);
 int VerdictOfPoints(PointSource points, size_t count, bool* convex);
 
-// Whether any of the count points has a NaN coordinate.
+// Whether any of the count points has a NaN coordinate; the first that
+// has, or count.
 bool HasNotANumber(PointSource points, size_t count);
+size_t FirstNotANumber(PointSource points, size_t count);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <string>
 #include <thread>
@@ -172,6 +173,16 @@ const Misuse kMisuses[] = {
      [](Buffers& b) {
        const double* x = Guarded().Last(99);
        return pointlists_is_convex(x, x, SIZE_MAX, &b.convex);
+     }},
+    {"HullOfANaN", POINTLISTS_ERROR_NOT_A_NUMBER,
+     [](Buffers& b) {
+       static const double xy[] = {0, 0, 1, 0, 0, std::numeric_limits<double>::quiet_NaN()};
+       return pointlists_convex_hull_interleaved(xy, 3, b.out, &b.count);
+     }},
+    {"VerdictOfANaN", POINTLISTS_ERROR_NOT_A_NUMBER,
+     [](Buffers& b) {
+       static const double x[] = {0, std::numeric_limits<double>::quiet_NaN()};
+       return pointlists_is_convex(x, x, 2, &b.convex);
      }},
     // Sizes of structs.
     {"FileStructSizeZero", POINTLISTS_ERROR_BAD_STRUCT_SIZE,
