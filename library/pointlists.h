@@ -192,9 +192,9 @@ typedef struct pointlists_run_result {
  * with the same struct_size; files may be null when file_count is 0).
  * options may be null: no arguments, no file-size limit. On
  * POINTLISTS_OK, *result points to a new result the caller frees with
- * pointlists_free_result; on an error it is set to null. A program stop is not an error: it returns POINTLISTS_OK
- * with the stop's number in exit_status and its report where the program
- * puts it.
+ * pointlists_free_result; on an error it is set to null. A program stop
+ * is not an error: it returns POINTLISTS_OK with the stop's number in
+ * exit_status and its report where the program puts it.
  *
  * The report's location digits (LLLLLLLL) name the place in this library's
  * code, as an offset from its start in memory: the same stop gives the
