@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -381,6 +382,27 @@ TEST(FileSizeLimit, LimitsOfFourGibibytesAndMoreCutNothing) {
     EXPECT_EQ(limited.exitStatus, 0) << limit;
     EXPECT_EQ(limited.files, unlimited.files) << limit;
   }
+}
+
+// A caller's struct shorter than the library's: what lies past its
+// struct_size is not read, and the fields there count as zero (here a
+// file-size limit of 0, which cuts the result to nothing).
+TEST(StructSize, FieldsPastAShorterStructReadAsZero) {
+  const pointlists::Directory input = {{"input2.txt", {"3\n0 0\n1 0\n0 1\n"}}};
+  const pointlists_file file{
+      kFileSize, "input2.txt",
+      reinterpret_cast<const unsigned char*>(input.at("input2.txt").bytes.data()),
+      input.at("input2.txt").bytes.size(), 0};
+  const pointlists_run_options shorter{offsetof(pointlists_run_options, file_size_limit), nullptr,
+                                       0, -1};
+  pointlists_run_result* result = nullptr;
+  ASSERT_EQ(pointlists_run(POINTLISTS_TARVEL, &file, 1, &shorter, &result), POINTLISTS_OK);
+  EXPECT_EQ(result->exit_status, 27);
+  pointlists_free_result(result);
+  const pointlists_run_options whole{kOptionsSize, nullptr, 0, -1};
+  ASSERT_EQ(pointlists_run(POINTLISTS_TARVEL, &file, 1, &whole, &result), POINTLISTS_OK);
+  EXPECT_EQ(result->exit_status, 0);
+  pointlists_free_result(result);
 }
 
 // The hull may be written over the points it comes from.
