@@ -66,14 +66,20 @@ void TakeChunks(SharedWork& shared) {
 }
 
 // Runs work over the lists in chunks on the threads asked for, the
-// calling thread among them. Every allocation comes before the first
-// thread starts; a thread that cannot be started leaves its share to the
-// others.
+// calling thread among them. Every allocation whose failure fails the
+// call comes before the first thread starts; a thread that cannot be
+// started leaves its share to the others. The join is the one
+// cancellation point, so cancellation is held off where there is one.
 template <typename Batch>
 void ForEachChunk(size_t listCount, unsigned threads, const Batch& batch,
                   void (*work)(const void*, size_t, size_t)) {
   SharedWork shared{listCount, work, &batch};
   const unsigned count = BatchThreads(listCount, threads);
+  if (count == 1) {
+    TakeChunks(shared);
+    return;
+  }
+  NoCancellation noCancellation;
   std::vector<std::thread> helpers;
   helpers.reserve(count - 1);
   for (unsigned t = 1; t < count; ++t) {

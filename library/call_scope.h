@@ -44,8 +44,9 @@ class CallScope {
 // Sets the thread's error detail (printf-style) and returns code.
 __attribute__((format(printf, 2, 3))) int RefuseCall(int code, const char* format, ...);
 
-// The thread's cancellation held off for the scope: a join inside a batch
-// would otherwise unwind through the noexcept entry and end the process.
+// The thread's cancellation held off for the scope: a cancellation point
+// inside a call (a batch's join) would otherwise unwind through the
+// noexcept entry and end the process.
 class NoCancellation {
  public:
   NoCancellation() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &saved_); }

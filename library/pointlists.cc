@@ -268,7 +268,6 @@ int pointlists_convex_hulls(const double* xy, const int64_t* offsets, size_t lis
                             int64_t* hull_offsets) noexcept {
   CallScope call;
   if (call.Nested()) return POINTLISTS_ERROR_NESTED_CALL;
-  NoCancellation noCancellation;
   try {
     return HullsOfLists(xy, offsets, list_count, threads, statuses, hulls, hull_offsets);
   } catch (const std::bad_alloc&) {
@@ -280,7 +279,6 @@ int pointlists_are_convex(const double* xy, const int64_t* offsets, size_t list_
                           unsigned threads, int32_t* statuses, uint8_t* convex) noexcept {
   CallScope call;
   if (call.Nested()) return POINTLISTS_ERROR_NESTED_CALL;
-  NoCancellation noCancellation;
   try {
     return VerdictsOfLists(xy, offsets, list_count, threads, statuses, convex);
   } catch (const std::bad_alloc&) {
