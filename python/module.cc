@@ -188,7 +188,7 @@ DirectoryCopy CopyFiles(py::handle value) {
       throw py::value_error("files: a name holds a zero byte");
     if (content.is(DirectoryValue())) {
       copy.contents.emplace_back();
-      copy.entries.push_back({nullptr, nullptr, 0, 1});
+      copy.entries.push_back({sizeof(pointlists_file), nullptr, nullptr, 0, 1});
       continue;
     }
     if (!PyObject_CheckBuffer(content.ptr()) || py::isinstance<py::str>(content))
@@ -197,7 +197,7 @@ DirectoryCopy CopyFiles(py::handle value) {
     py::buffer_info buffer = py::reinterpret_borrow<py::buffer>(content).request();
     const char* bytes = static_cast<const char*>(buffer.ptr);
     copy.contents.emplace_back(bytes, bytes + buffer.size * buffer.itemsize);
-    copy.entries.push_back({nullptr, nullptr, 0, 0});
+    copy.entries.push_back({sizeof(pointlists_file), nullptr, nullptr, 0, 0});
   }
   // Pointers only once both vectors have stopped growing.
   for (size_t i = 0; i < copy.entries.size(); ++i) {
@@ -235,7 +235,8 @@ RunOutcome Run(py::handle program, py::handle files, py::handle args) {
   const std::vector<std::string> arguments = CopyArguments(args);
   std::vector<const char*> argumentPointers;
   for (const std::string& argument : arguments) argumentPointers.push_back(argument.c_str());
-  const pointlists_run_options options{argumentPointers.data(), argumentPointers.size(), -1};
+  const pointlists_run_options options{sizeof options, argumentPointers.data(),
+                                       argumentPointers.size(), -1};
   pointlists_run_result* raw = nullptr;
   int code;
   {
@@ -250,7 +251,7 @@ RunOutcome Run(py::handle program, py::handle files, py::handle args) {
   RunOutcome outcome;
   outcome.exitStatus = raw->exit_status;
   for (size_t i = 0; i < raw->file_count; ++i) {
-    const pointlists_file& file = raw->files[i];
+    const pointlists_entry& file = raw->files[i];
     py::object name = py::reinterpret_steal<py::object>(
         PyUnicode_DecodeFSDefaultAndSize(file.name, static_cast<py::ssize_t>(strlen(file.name))));
     if (!name) throw py::error_already_set();
