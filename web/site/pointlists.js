@@ -1,7 +1,8 @@
-// The programs in a browser or under node: each run a fresh instance of
-// the program's WebAssembly module in a fresh in-memory directory.
+// The programs in a browser or under node: each run as a process of its
+// own would be, in a fresh in-memory directory, on the program's
+// WebAssembly module.
 //
-//   import {run} from "./pointlists.js";
+//   import {run} from "./pointlists.js";   // or "pointlists", as a package
 //   const r = await run("tarvel", {files: {"input2.txt": bytes}});
 //
 // run(program, {files, args, showMessageBox}) resolves to
@@ -11,13 +12,17 @@
 //   program's .wasm (a .js URL names the .wasm beside it).
 // - files: an object (or Map) of name to Uint8Array, the working directory
 //   before the run and nothing else; the value `directory` (exported here)
-//   makes an empty directory of that name instead.
+//   makes an empty directory of that name instead. A name with slashes
+//   ("sub/input2.txt") is a file in a directory below, made on the way.
 // - args: the arguments after the program name (strings), none by default.
 // - exitStatus: the number the process would exit with (0 after a complete
 //   run, the error number after a stop, the trap's number after a trap).
 // - files (result): the whole working directory after the run, a Map of
-//   name to Uint8Array (or `directory`); stdout and stderr: Uint8Arrays of
-//   the exact bytes, the console report's zero byte and CR LF included.
+//   name to Uint8Array (or `directory`), the entries below a directory
+//   named by their path from the working directory; a file the run left
+//   as it was handed in is the array handed in. stdout and stderr:
+//   Uint8Arrays of the exact bytes, the console report's zero byte and
+//   CR LF included.
 // - messageBox: null, or {caption, text} when tarvelw showed its report in
 //   a box: caption "Error", text the 29 characters "Runtime error NNN at
 //   LLLLLLLL". Only when showMessageBox is given: it is called as
@@ -26,11 +31,13 @@
 //   the status is shown only after the box is dismissed, as natively.
 //   Without showMessageBox, tarvelw reports as it does with no display:
 //   "Error: " + text + "\n" on standard error.
-// The module of each program is fetched and compiled once, on its first
-// run, and instantiated for every run. Its imports are met here: the
+// The module of each program is fetched, compiled and instantiated once,
+// on its first run; before each run its instance is set back to the state
+// it was made in (instanceFor, below). Its imports are met here: the
 // standard WASI calls a C program makes, over an in-memory directory of
 // this file's own, and the few that web/host_calls.cc and the run frame
-// add; nothing else is loaded.
+// add; nothing else is loaded. pointlists.d.ts beside this file in the
+// package gives the same in TypeScript.
 
 // A registered symbol, so that every copy of this file means the same.
 export const directory = Symbol.for("pointlists.directory");
