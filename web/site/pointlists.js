@@ -127,9 +127,11 @@ const kSiteModule = "programs.wasm";
 // The module and the name a run gives its program: a name of the site, or
 // a URL of a .wasm; the .js that once stood beside each module names the
 // .wasm still.
+let siteModule = null;
+
 function programOf(program) {
   if (!(program instanceof URL) && kSitePrograms.has(program))
-    return {url: new URL(`./${kSiteModule}`, import.meta.url), name: program};
+    return {url: (siteModule ??= new URL(`./${kSiteModule}`, import.meta.url)), name: program};
   let url = program instanceof URL
     ? program : new URL(program, underNode ? `file://${process.cwd()}/` : document.baseURI);
   if (!url.pathname.endsWith(".wasm")) {
@@ -164,7 +166,8 @@ function load(url) {
 // short run's wrapping: the sinks and the files make as few as they may,
 // and hand out views of their own bytes rather than copies.
 const kFirstAllotment = 4096;
-const kNoBytes = new Uint8Array(0);
+// Nothing written: one array of no bytes, which nothing can change.
+const kNoBytes = Object.freeze(new Uint8Array(0));
 
 class ByteSink {
   constructor() {
@@ -181,7 +184,7 @@ class ByteSink {
     this.length += bytes.length;
   }
   putText(text) { this.putBytes(kEncoder.encode(text)); }
-  take() { return this.length > 0 ? this.bytes.subarray(0, this.length) : new Uint8Array(0); }
+  take() { return this.length > 0 ? this.bytes.subarray(0, this.length) : kNoBytes; }
 }
 
 // The bytes of text in UTF-8, as TextEncoder writes it (a lone surrogate
@@ -267,6 +270,7 @@ const kWorkingDirectory = "work";
 // and each component.
 const kPathMax = 4096;
 const kNameMax = 255;
+const kSlash = 0x2f;
 
 // A file of the directory: its bytes grow as it is written, and a file
 // handed in is copied only when it is first changed.
@@ -376,7 +380,12 @@ class Process {
     this.views();
     return this.heap.subarray(address, address + length);
   }
-  nameAt(address, length) { return kDecoder.decode(this.bytesAt(address, length)); }
+  // Most names are short ASCII, which needs no decoder.
+  nameAt(address, length) {
+    const bytes = this.bytesAt(address, length);
+    if (length > 64 || bytes.some((byte) => byte >= 0x80)) return kDecoder.decode(bytes);
+    return String.fromCharCode(...bytes);
+  }
 
   // Where a name leads, as the system looks it up: component by component
   // from the root or the working directory, "." the directory it is in,
@@ -388,11 +397,14 @@ class Process {
     if (path === "") return {error: kErrno.noEntry};
     if (path.length >= kPathMax / 3 && utf8Length(path) >= kPathMax)
       return {error: kErrno.nameTooLong};
-    const names = path.split("/").filter((part) => part !== "");
-    const slashed = path.endsWith("/");
-    let at = path.startsWith("/") ? this.root : this.work;
-    for (let i = 0; i < names.length; ++i) {
-      const name = names[i];
+    let at = path.charCodeAt(0) === kSlash ? this.root : this.work;
+    // Each component in turn, the slashes around it skipped.
+    for (let start = 0; ;) {
+      while (path.charCodeAt(start) === kSlash) ++start;
+      if (start >= path.length) break;
+      const end = path.indexOf("/", start) + 1 || path.length + 1;
+      const name = path.slice(start, end - 1);
+      start = end;
       if (byteLength(name) > kNameMax) return {error: kErrno.nameTooLong};
       if (!(at instanceof MemoryDirectory)) return {error: kErrno.notDirectory};
       if (name === ".") continue;
@@ -401,11 +413,15 @@ class Process {
         continue;
       }
       const next = at.entries.get(name);
-      if (next === undefined)
-        return i === names.length - 1 ? {parent: at, name, slashed} : {error: kErrno.noEntry};
+      if (next === undefined) {
+        while (path.charCodeAt(start) === kSlash) ++start;
+        return start >= path.length ? {parent: at, name, slashed: end <= path.length}
+                                    : {error: kErrno.noEntry};
+      }
       at = next;
     }
-    if (slashed && !(at instanceof MemoryDirectory)) return {error: kErrno.notDirectory};
+    if (path.charCodeAt(path.length - 1) === kSlash && !(at instanceof MemoryDirectory))
+      return {error: kErrno.notDirectory};
     return {node: at};
   }
 
