@@ -323,7 +323,7 @@ DirectoryCopy CopyFiles(py::handle value) {
     if (copy.names.back().find('\0') != std::string::npos)
       throw py::value_error("files: the name " + std::string(py::repr(name)) +
                             " holds a zero byte");
-    directories.push_back(content.is(DirectoryValue()));
+    directories.push_back(py::isinstance<DirectoryMarker>(content));
     if (directories.back()) {
       copy.contents.emplace_back();
       continue;
@@ -533,17 +533,18 @@ py::tuple RunOutcomeState(const RunOutcome& outcome) {
                         outcome.standardError, outcome.messageBox);
 }
 
+RunOutcome RunOutcomeOf(int exitStatus, py::dict files, py::bytes standardOutput,
+                        py::bytes standardError, std::optional<MessageBox> messageBox) {
+  return RunOutcome{exitStatus, std::move(files), std::move(standardOutput),
+                    std::move(standardError), std::move(messageBox)};
+}
+
 RunOutcome RunOutcomeFromState(const py::tuple& state) {
   if (state.size() != 5)
     throw py::value_error(
         "RunResult: a state of (exit_status, files, stdout, stderr, message_box)");
-  RunOutcome outcome;
-  outcome.exitStatus = state[0].cast<int>();
-  outcome.files = state[1].cast<py::dict>();
-  outcome.standardOutput = state[2].cast<py::bytes>();
-  outcome.standardError = state[3].cast<py::bytes>();
-  outcome.messageBox = state[4].cast<std::optional<MessageBox>>();
-  return outcome;
+  return RunOutcomeOf(state[0].cast<int>(), state[1].cast<py::dict>(), state[2].cast<py::bytes>(),
+                      state[3].cast<py::bytes>(), state[4].cast<std::optional<MessageBox>>());
 }
 
 }  // namespace
@@ -561,13 +562,18 @@ PYBIND11_MODULE(_native, module) {
   // Unpickled as the one value, by its name in this module.
   py::class_<DirectoryMarker>(module, "Directory",
                               "The type of pointlists.DIRECTORY, the value of an empty directory.")
+      .def(py::init<>())
       .def("__repr__", [](const DirectoryMarker&) { return "pointlists.DIRECTORY"; })
+      .def("__eq__", [](const DirectoryMarker&,
+                        py::handle other) { return py::isinstance<DirectoryMarker>(other); })
+      .def("__hash__", [](const DirectoryMarker&) { return 0x0d1e; })
       .def("__reduce__", [](const DirectoryMarker&) { return "DIRECTORY"; });
   DirectoryValue() = py::cast(DirectoryMarker{}).release();
   module.attr("DIRECTORY") = DirectoryValue();
 
   py::class_<MessageBox>(module, "MessageBox",
                          "tarvelw's report box: caption and text, never shown.")
+      .def(py::init<std::string, std::string>(), py::arg("caption"), py::arg("text"))
       .def_readonly("caption", &MessageBox::caption, "\"Error\".")
       .def_readonly("text", &MessageBox::text, "The 29-character report, without its zero byte.")
       .def("__repr__",
@@ -578,6 +584,8 @@ PYBIND11_MODULE(_native, module) {
       .def(py::pickle(&MessageBoxState, &MessageBoxFromState));
 
   py::class_<RunOutcome>(module, "RunResult", "What a run left, as the program would leave it.")
+      .def(py::init(&RunOutcomeOf), py::arg("exit_status"), py::arg("files"), py::arg("stdout"),
+           py::arg("stderr"), py::arg("message_box") = py::none())
       .def_readonly("exit_status", &RunOutcome::exitStatus,
                     "The exit status: 0, or the number of the stop.")
       .def_readonly("files", &RunOutcome::files,

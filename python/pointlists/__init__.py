@@ -17,21 +17,21 @@ calls can run in other processes (multiprocessing, concurrent.futures).
 """
 
 import os
-from typing import Any, Mapping, NamedTuple, Optional, Sequence, Union
+# typing by its module: the package's names are its API alone.
+import typing
+from typing import Any, Optional, SupportsIndex, Union
 
 import numpy
 import numpy.typing
 
 from . import _native
-from ._native import (
-    DIRECTORY,
-    MAX_VERTICES,
-    NOT_A_NUMBER,
-    POINT_CAPACITY,
-    Directory,
-    MessageBox,
-    RunResult,
-)
+from ._native import DIRECTORY as DIRECTORY
+from ._native import MAX_VERTICES as MAX_VERTICES
+from ._native import NOT_A_NUMBER as NOT_A_NUMBER
+from ._native import POINT_CAPACITY as POINT_CAPACITY
+from ._native import Directory as Directory
+from ._native import MessageBox as MessageBox
+from ._native import RunResult as RunResult
 
 __all__ = [
     "DIRECTORY",
@@ -80,7 +80,7 @@ def _usable_cores() -> int:
 _native._set_usable_cores(_usable_cores())
 
 
-class Hulls(NamedTuple):
+class Hulls(typing.NamedTuple):
     """The hulls of a batch: per list its status, and every hull in one array."""
 
     statuses: numpy.typing.NDArray[numpy.int32]
@@ -88,7 +88,7 @@ class Hulls(NamedTuple):
     offsets: numpy.typing.NDArray[numpy.int64]
 
 
-class Convexity(NamedTuple):
+class Convexity(typing.NamedTuple):
     """The verdicts of a batch."""
 
     statuses: numpy.typing.NDArray[numpy.int32]
@@ -102,15 +102,20 @@ Hulls.offsets.__doc__ = "int64, one more than the lists: hull i is hulls[offsets
 Convexity.statuses.__doc__ = "int32 per list: 0, the stop's number, or NOT_A_NUMBER."
 Convexity.convex.__doc__ = "bool per list; False for a list that stopped."
 
-_Points = numpy.typing.ArrayLike
-_Offsets = numpy.typing.ArrayLike
+_Points = numpy.typing.ArrayLike  # (n, 2), cast safely to float64
+_Offsets = numpy.typing.ArrayLike  # 1-D integers, one more than the lists
+# Any buffer: bytes, bytearray, memoryview, a numpy array, ...
+_Content = Union[bytes, bytearray, memoryview, numpy.typing.NDArray[Any], Directory]
+_Files = Union[
+    typing.Mapping[str, _Content], typing.Mapping[bytes, _Content], typing.Mapping[Union[str, bytes], _Content]
+]
 
 
 def run(
     program: str,
-    files: Mapping[Union[str, bytes], Any],
-    args: Sequence[str] = (),
-    file_size_limit: Optional[int] = None,
+    files: _Files,
+    args: typing.Sequence[str] = (),
+    file_size_limit: Optional[SupportsIndex] = None,
 ) -> RunResult:
     """Runs program ("pelvane2", "tarvel" or "tarvelw") on a working directory held in memory.
 
@@ -160,7 +165,7 @@ def is_convex(points: _Points) -> bool:
     return _native.is_convex(points)
 
 
-def convex_hulls(points: _Points, offsets: _Offsets, threads: int = 0) -> Hulls:
+def convex_hulls(points: _Points, offsets: _Offsets, threads: SupportsIndex = 0) -> Hulls:
     """The hulls of many lists at once: all points in one (n, 2) array, as for convex_hull.
 
     List i is points[offsets[i]:offsets[i + 1]]; offsets is a 1-D integer
@@ -181,6 +186,6 @@ def convex_hulls(points: _Points, offsets: _Offsets, threads: int = 0) -> Hulls:
     return Hulls(*_native.convex_hulls(points, offsets, threads))
 
 
-def are_convex(points: _Points, offsets: _Offsets, threads: int = 0) -> Convexity:
+def are_convex(points: _Points, offsets: _Offsets, threads: SupportsIndex = 0) -> Convexity:
     """pelvane2's verdicts on many polygons at once, laid out as for convex_hulls."""
     return Convexity(*_native.are_convex(points, offsets, threads))
