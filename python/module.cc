@@ -519,19 +519,7 @@ py::tuple AreConvex(py::handle pointsValue, py::handle offsetsValue, py::handle 
   return py::make_tuple(statuses, convex);
 }
 
-// ---- Pickling: every result crosses a process boundary ------------------
-
-py::tuple MessageBoxState(const MessageBox& box) { return py::make_tuple(box.caption, box.text); }
-
-MessageBox MessageBoxFromState(const py::tuple& state) {
-  if (state.size() != 2) throw py::value_error("MessageBox: a state of (caption, text)");
-  return MessageBox{state[0].cast<std::string>(), state[1].cast<std::string>()};
-}
-
-py::tuple RunOutcomeState(const RunOutcome& outcome) {
-  return py::make_tuple(outcome.exitStatus, outcome.files, outcome.standardOutput,
-                        outcome.standardError, outcome.messageBox);
-}
+// ---- Results as their constructors make them -----------------------------
 
 RunOutcome RunOutcomeOf(int exitStatus, py::dict files, py::bytes standardOutput,
                         py::bytes standardError, std::optional<MessageBox> messageBox) {
@@ -539,12 +527,9 @@ RunOutcome RunOutcomeOf(int exitStatus, py::dict files, py::bytes standardOutput
                     std::move(standardError), std::move(messageBox)};
 }
 
-RunOutcome RunOutcomeFromState(const py::tuple& state) {
-  if (state.size() != 5)
-    throw py::value_error(
-        "RunResult: a state of (exit_status, files, stdout, stderr, message_box)");
-  return RunOutcomeOf(state[0].cast<int>(), state[1].cast<py::dict>(), state[2].cast<py::bytes>(),
-                      state[3].cast<py::bytes>(), state[4].cast<std::optional<MessageBox>>());
+// Pickled as the constructor's call, so that every protocol takes them.
+py::tuple Reduced(py::handle self, py::tuple arguments) {
+  return py::make_tuple(py::type::of(self), std::move(arguments));
 }
 
 }  // namespace
@@ -581,7 +566,10 @@ PYBIND11_MODULE(_native, module) {
              return "MessageBox(caption=" + std::string(py::repr(py::str(box.caption))) +
                     ", text=" + std::string(py::repr(py::str(box.text))) + ")";
            })
-      .def(py::pickle(&MessageBoxState, &MessageBoxFromState));
+      .def("__reduce__", [](py::handle self) {
+        const MessageBox& box = self.cast<const MessageBox&>();
+        return Reduced(self, py::make_tuple(box.caption, box.text));
+      });
 
   py::class_<RunOutcome>(module, "RunResult", "What a run left, as the program would leave it.")
       .def(py::init(&RunOutcomeOf), py::arg("exit_status"), py::arg("files"), py::arg("stdout"),
@@ -601,7 +589,12 @@ PYBIND11_MODULE(_native, module) {
              return "RunResult(exit_status=" + std::to_string(outcome.exitStatus) +
                     ", files=" + std::string(py::repr(outcome.files)) + ")";
            })
-      .def(py::pickle(&RunOutcomeState, &RunOutcomeFromState));
+      .def("__reduce__", [](py::handle self) {
+        const RunOutcome& outcome = self.cast<const RunOutcome&>();
+        return Reduced(self,
+                       py::make_tuple(outcome.exitStatus, outcome.files, outcome.standardOutput,
+                                      outcome.standardError, outcome.messageBox));
+      });
 
   // RunError is made in Python (the package's __init__) and handed in, so
   // that it is an ordinary exception class with its own attributes.
