@@ -605,3 +605,20 @@ def test_ctrl_c_stops_a_long_batch_between_its_chunks():
     assert stopped < whole / 4, (stopped, whole)
     # And the module works on afterwards.
     assert pointlists.are_convex(points[:9], offsets[:4]).convex.all()
+
+
+# ---- help() and the docstrings' examples ----------------------------------
+
+def test_the_docstrings_examples_print_what_they_show():
+    import doctest
+    failed, tried = doctest.testmod(pointlists, extraglobs={"numpy": numpy, "pointlists": pointlists})
+    assert tried > 0 and failed == 0
+
+
+def test_help_shows_what_each_field_holds():
+    import pydoc
+    for kind in (pointlists.Hulls, pointlists.Convexity):
+        text = pydoc.render_doc(kind, renderer=pydoc.plaintext)
+        assert "Alias for field number" not in text
+        for field in kind._fields:
+            assert getattr(kind, field).__doc__.split()[0] in text
