@@ -7,6 +7,8 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,11 +33,15 @@ using PointArray = py::array_t<double, py::array::c_style | py::array::forcecast
 using OffsetArray = py::array_t<int64_t, py::array::c_style>;
 
 constexpr long long kMostThreads = 4096;
-// A batch's chunk between looks for a Ctrl-C: large enough that starting
-// its threads costs little beside its work, small enough that the
-// interrupt comes within a few milliseconds of one thread's work.
-constexpr size_t kChunkLists = size_t{1} << 16;
-constexpr int64_t kChunkPoints = int64_t{1} << 20;
+// A batch's chunk, the unit a thread takes and copies: its copy stays in
+// the cache for the library, there are chunks enough to share among the
+// threads, and a Ctrl-C is seen within a millisecond or so of work.
+constexpr size_t kChunkLists = 1024;
+constexpr int64_t kChunkPoints = int64_t{1} << 14;
+// How often the calling thread takes the GIL to see to a Ctrl-C: while
+// another Python thread runs, taking it can wait out the interpreter's
+// switch interval (5 ms), which this keeps to a tenth of the batch's time.
+constexpr std::chrono::milliseconds kSignalInterval{50};
 
 // The value that makes an empty directory of its name; one instance.
 struct DirectoryMarker {};
@@ -116,7 +124,7 @@ NumpyCalls& Numpy() {
 }
 
 // Set from the package at import: the cores this process may use, which
-// threads=0 asks for. Read once; 0 leaves the choice to the library.
+// threads=0 asks for. Read once; until then, the machine's cores.
 unsigned& UsableCores() {
   static unsigned cores = 0;
   return cores;
@@ -240,7 +248,8 @@ unsigned Threads(py::handle value) {
   if (*threads < 0 || *threads > kMostThreads)
     throw py::value_error("threads: 0 (the cores this process may use) to " +
                           std::to_string(kMostThreads) + ", not " + std::string(py::str(value)));
-  if (*threads == 0) return UsableCores();
+  if (*threads == 0)
+    return UsableCores() > 0 ? UsableCores() : std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(*threads);
 }
 
@@ -427,6 +436,15 @@ bool IsConvex(py::handle value) {
   return convex != 0;
 }
 
+// ---- The batch forms: the module's threads, each on chunks of its own ----
+//
+// Each thread takes chunks of lists in turn, copies the chunk's points to
+// memory of its own (the library then reads values no Python thread can
+// change, and the copy is in the cache when the library reads it) and
+// hands the chunk to the library on that thread alone. The calling thread
+// is one of them, and between its chunks takes the GIL now and then to see
+// to a Ctrl-C.
+
 // The end of the chunk of lists from first: at most kChunkLists lists and,
 // past its first list, at most kChunkPoints points.
 size_t ChunkEnd(const int64_t* offsets, size_t lists, size_t first) {
@@ -436,40 +454,116 @@ size_t ChunkEnd(const int64_t* offsets, size_t lists, size_t first) {
   return std::max(first + 1, static_cast<size_t>(beyond - offsets) - 1);
 }
 
-// A chunk's points in memory of the call's own (see OwnCopy), and its
-// offsets from its first point.
+std::vector<size_t> ChunkStarts(const int64_t* offsets, size_t lists) {
+  std::vector<size_t> starts;
+  for (size_t first = 0; first < lists; first = ChunkEnd(offsets, lists, first))
+    starts.push_back(first);
+  starts.push_back(lists);
+  return starts;
+}
+
+// One chunk as the library is given it: its points from offsets[first]
+// on, and its offsets counted from there.
 struct Chunk {
+  size_t first = 0;
+  size_t lists = 0;
   std::vector<double> xy;
   std::vector<int64_t> offsets;
-  size_t first;
-  size_t lists;
 };
 
-Chunk ChunkCopy(const PointArray& points, const int64_t* offsets, size_t first, size_t last) {
-  Chunk chunk{OwnCopy(points, offsets[first], offsets[last]), {}, first, last - first};
-  chunk.offsets.reserve(chunk.lists + 1);
-  for (size_t i = first; i <= last; ++i) chunk.offsets.push_back(offsets[i] - offsets[first]);
-  return chunk;
+// The chunk's lists in a working copy kept by its thread.
+void CopyChunk(const double* points, const int64_t* offsets, size_t first, size_t last,
+               Chunk& chunk) {
+  chunk.first = first;
+  chunk.lists = last - first;
+  chunk.xy.assign(points + 2 * offsets[first], points + 2 * offsets[last]);
+  chunk.offsets.resize(chunk.lists + 1);
+  for (size_t i = 0; i <= chunk.lists; ++i) chunk.offsets[i] = offsets[first + i] - offsets[first];
 }
 
-// The batch chunk by chunk, each with the GIL released; between chunks a
-// pending Ctrl-C raises KeyboardInterrupt, and the outputs, this call's
-// own, are dropped with it. offsets: the call's own checked copy.
-template <typename Work>
-void InChunks(const PointArray& points, const int64_t* offsets, size_t lists, const Work& work) {
-  for (size_t first = 0; first < lists;) {
-    const size_t last = ChunkEnd(offsets, lists, first);
-    int code;
+using Clock = std::chrono::steady_clock;
+
+// work(chunk) returns the library's code for the chunk; a negative one, a
+// thread's lack of memory or a Ctrl-C stops the others at their next chunk.
+class ChunkedBatch {
+ public:
+  ChunkedBatch(const PointArray& points, const OffsetArray& offsets)
+      : points_(points.data()),
+        offsets_(offsets.data()),
+        starts_(ChunkStarts(offsets.data(), static_cast<size_t>(offsets.shape(0) - 1))) {}
+
+  const std::vector<size_t>& ChunkStartsOf() const { return starts_; }
+
+  // With the GIL held; returns with it held, having raised on a failure.
+  template <typename Work>
+  void Run(unsigned threads, const Work& work) {
+    const size_t chunks = starts_.size() - 1;
+    const size_t helperCount = std::min<size_t>(threads, chunks) - (chunks > 0 ? 1 : 0);
     {
       py::gil_scoped_release unlocked;
-      code = work(ChunkCopy(points, offsets, first, last));
+      std::vector<std::thread> helpers;
+      helpers.reserve(helperCount);
+      for (size_t t = 0; t < helperCount; ++t) {
+        try {
+          helpers.emplace_back([this, &work] { TakeChunks(work, false); });
+        } catch (const std::system_error&) {
+          break;  // the threads that did start, and this one, do every chunk
+        }
+      }
+      TakeChunks(work, true);
+      for (std::thread& helper : helpers) helper.join();
     }
+    if (interrupted_) throw py::error_already_set();
+    const int code = failure_.load();
     if (code != POINTLISTS_OK)
       RaiseError(code, code == POINTLISTS_ERROR_BAD_OFFSETS ? "offsets" : "points");
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    first = last;
   }
-}
+
+ private:
+  template <typename Work>
+  void TakeChunks(const Work& work, bool calling) {
+    Chunk chunk;
+    Clock::time_point nextLook = Clock::now() + kSignalInterval;
+    while (failure_.load(std::memory_order_relaxed) == POINTLISTS_OK) {
+      const size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+      if (k + 1 >= starts_.size()) return;
+      int code;
+      try {
+        CopyChunk(points_, offsets_, starts_[k], starts_[k + 1], chunk);
+        code = work(chunk);
+      } catch (const std::bad_alloc&) {
+        code = POINTLISTS_ERROR_NO_MEMORY;
+      }
+      if (code != POINTLISTS_OK) Stop(code);
+      if (calling && Clock::now() >= nextLook) {
+        if (SignalPending()) {
+          interrupted_ = true;
+          Stop(POINTLISTS_ERROR_THREAD);  // stops the others; not raised itself
+        }
+        nextLook = Clock::now() + kSignalInterval;
+      }
+    }
+  }
+
+  void Stop(int code) {
+    int expected = POINTLISTS_OK;
+    failure_.compare_exchange_strong(expected, code);
+  }
+
+  // Python's handler runs here, on the calling thread; its exception stays
+  // set on this thread until the call returns.
+  static bool SignalPending() {
+    py::gil_scoped_acquire locked;
+    return PyErr_CheckSignals() != 0;
+  }
+
+  const double* points_;
+  const int64_t* offsets_;
+  const std::vector<size_t> starts_;
+  std::atomic<size_t> next_{0};
+  std::atomic<int> failure_{POINTLISTS_OK};
+  bool interrupted_ = false;
+};
 
 py::tuple ConvexHulls(py::handle pointsValue, py::handle offsetsValue, py::handle threadsValue) {
   const PointArray points = Points(pointsValue, "points");
@@ -483,23 +577,36 @@ py::tuple ConvexHulls(py::handle pointsValue, py::handle offsetsValue, py::handl
   py::array_t<int64_t> hullOffsets(lists + 1);
   int32_t* statusOut = statuses.mutable_data();
   int32_t* hullOut = hulls.mutable_data();
-  int64_t* hullStarts = hullOffsets.mutable_data();
-  hullStarts[0] = 0;
-  // Each chunk numbers its hulls from 0: moved on by what came before.
-  InChunks(points, listStarts, static_cast<size_t>(lists), [&](const Chunk& chunk) {
-    int64_t* starts = hullStarts + chunk.first;
-    const int64_t before = *starts;
+  int64_t* hullEnds = hullOffsets.mutable_data();
+  hullEnds[0] = 0;
+  // Each chunk's hulls go where its points are in the room, so that the
+  // chunks never meet; closed up once all are done.
+  ChunkedBatch batch(points, offsets);
+  batch.Run(threads, [&](Chunk& chunk) {
+    const int64_t base = listStarts[chunk.first] - listStarts[0];
+    std::vector<int64_t>& local = chunk.offsets;  // read by the call before it writes
+    std::vector<int64_t> chunkHullOffsets(chunk.lists + 1);
     const int code =
-        pointlists_convex_hulls(chunk.xy.data(), chunk.offsets.data(), chunk.lists, threads,
-                                statusOut + chunk.first, hullOut + before, starts);
-    for (size_t i = 0; i <= chunk.lists; ++i) starts[i] += before;
+        pointlists_convex_hulls(chunk.xy.data(), local.data(), chunk.lists, 1,
+                                statusOut + chunk.first, hullOut + base, chunkHullOffsets.data());
+    for (size_t i = 1; i <= chunk.lists; ++i)
+      hullEnds[chunk.first + i] = base + chunkHullOffsets[i];
     return code;
   });
-  const int64_t used = hullStarts[lists];
+  const std::vector<size_t>& starts = batch.ChunkStartsOf();
+  int64_t written = 0;
+  for (size_t k = 0; k + 1 < starts.size(); ++k) {
+    const int64_t base = listStarts[starts[k]] - listStarts[0];
+    const int64_t end = hullEnds[starts[k + 1]];
+    std::memmove(hullOut + written, hullOut + base,
+                 static_cast<size_t>(end - base) * sizeof(int32_t));
+    for (size_t i = starts[k] + 1; i <= starts[k + 1]; ++i) hullEnds[i] -= base - written;
+    written += end - base;
+  }
   // A view of the part written; a copy when that is much the smaller.
-  py::object written = hulls[py::slice(0, used, 1)];
-  if (used < room / 2) written = written.attr("copy")();
-  return py::make_tuple(statuses, written, hullOffsets);
+  py::object result = hulls[py::slice(0, written, 1)];
+  if (written < room / 2) result = result.attr("copy")();
+  return py::make_tuple(statuses, result, hullOffsets);
 }
 
 py::tuple AreConvex(py::handle pointsValue, py::handle offsetsValue, py::handle threadsValue) {
@@ -512,8 +619,8 @@ py::tuple AreConvex(py::handle pointsValue, py::handle offsetsValue, py::handle 
   static_assert(sizeof(bool) == sizeof(uint8_t));
   int32_t* statusOut = statuses.mutable_data();
   uint8_t* convexOut = reinterpret_cast<uint8_t*>(convex.mutable_data());
-  InChunks(points, offsets.data(), static_cast<size_t>(lists), [&](const Chunk& chunk) {
-    return pointlists_are_convex(chunk.xy.data(), chunk.offsets.data(), chunk.lists, threads,
+  ChunkedBatch(points, offsets).Run(threads, [&](Chunk& chunk) {
+    return pointlists_are_convex(chunk.xy.data(), chunk.offsets.data(), chunk.lists, 1,
                                  statusOut + chunk.first, convexOut + chunk.first);
   });
   return py::make_tuple(statuses, convex);

@@ -573,20 +573,21 @@ def test_offsets_changed_by_another_thread_change_nothing():
 # ---- Ctrl-C stops a long batch --------------------------------------------
 
 def test_ctrl_c_stops_a_long_batch_between_its_chunks():
-    points, offsets = circles(2000000, 3)
+    points, offsets = circles(40000, 50, 2)  # some 0.7 s on one thread
     begin = time.perf_counter()
-    pointlists.are_convex(points, offsets, threads=1)
+    expected = pointlists.convex_hulls(points, offsets, threads=1)
     whole = time.perf_counter() - begin
     main = threading.get_ident()
     calling = threading.Event()
     sent = []
 
     def watch(frame, event, argument):
-        if event == "c_call" and argument is pointlists._native.are_convex:
+        if event == "c_call" and argument is pointlists._native.convex_hulls:
             calling.set()
 
     def interrupt():
         calling.wait()
+        time.sleep(0.01)  # into the batch
         sent.append(time.perf_counter())
         signal.pthread_kill(main, signal.SIGINT)
 
@@ -595,16 +596,17 @@ def test_ctrl_c_stops_a_long_batch_between_its_chunks():
     sys.setprofile(watch)
     try:
         with pytest.raises(KeyboardInterrupt):
-            pointlists.are_convex(points, offsets, threads=1)
+            pointlists.convex_hulls(points, offsets, threads=1)
     finally:
         sys.setprofile(None)
         sender.join()
     stopped = time.perf_counter() - sent[0]
-    # Some 30 chunks: held to the end, the interrupt would wait for all of them.
     print(f"stopped {stopped * 1e3:.1f} ms after the signal; the whole batch takes {whole * 1e3:.1f} ms")
+    # Held to the end, the interrupt would wait for the whole batch.
     assert stopped < whole / 4, (stopped, whole)
-    # And the module works on afterwards.
-    assert pointlists.are_convex(points[:9], offsets[:4]).convex.all()
+    # And the module works on afterwards, with the same answers.
+    again = pointlists.convex_hulls(points, offsets, threads=2)
+    assert numpy.array_equal(again.hulls, expected.hulls)
 
 
 # ---- help() and the docstrings' examples ----------------------------------
