@@ -212,7 +212,7 @@ OffsetArray Offsets(py::handle value, py::ssize_t pointCount, const char* argume
     if (largest.cast<uint64_t>() > static_cast<uint64_t>(pointCount))
       throw py::value_error(std::string(argument) + ": runs past the end of the points");
   }
-  OffsetArray offsets = py::array::ensure(array.attr("astype")("int64", "C", "unsafe", true, true))
+  OffsetArray offsets = py::array::ensure(array.attr("astype")("int64", "C", "unsafe", false, true))
                             .cast<OffsetArray>();
   const int64_t* at = offsets.data();
   const py::ssize_t size = offsets.shape(0);
