@@ -573,13 +573,13 @@ def test_offsets_changed_by_another_thread_change_nothing():
 # ---- Ctrl-C stops a long batch --------------------------------------------
 
 def test_ctrl_c_stops_a_long_batch_between_its_chunks():
-    points, offsets = circles(40000, 50, 2)  # some 0.7 s on one thread
+    points, offsets = circles(40000, 50, 2)  # some 0.5 s on one thread
     begin = time.perf_counter()
     expected = pointlists.convex_hulls(points, offsets, threads=1)
     whole = time.perf_counter() - begin
     main = threading.get_ident()
-    calling = threading.Event()
-    sent = []
+    calling, finished = threading.Event(), threading.Event()
+    sent, handled = [], []
 
     def watch(frame, event, argument):
         if event == "c_call" and argument is pointlists._native.convex_hulls:
@@ -587,10 +587,17 @@ def test_ctrl_c_stops_a_long_batch_between_its_chunks():
 
     def interrupt():
         calling.wait()
-        time.sleep(0.01)  # into the batch
-        sent.append(time.perf_counter())
-        signal.pthread_kill(main, signal.SIGINT)
+        while not finished.is_set():  # Ctrl-C, and again, until the call ends
+            sent.append(time.perf_counter())
+            signal.pthread_kill(main, signal.SIGINT)
+            finished.wait(0.02)
 
+    def on_interrupt(number, frame):
+        handled.append(time.perf_counter())
+        if len(handled) == 1:
+            raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGINT, on_interrupt)
     sender = threading.Thread(target=interrupt)
     sender.start()
     sys.setprofile(watch)
@@ -599,9 +606,11 @@ def test_ctrl_c_stops_a_long_batch_between_its_chunks():
             pointlists.convex_hulls(points, offsets, threads=1)
     finally:
         sys.setprofile(None)
+        finished.set()
         sender.join()
-    stopped = time.perf_counter() - sent[0]
-    print(f"stopped {stopped * 1e3:.1f} ms after the signal; the whole batch takes {whole * 1e3:.1f} ms")
+        signal.signal(signal.SIGINT, previous)
+    stopped = handled[0] - sent[0]
+    print(f"stopped {stopped * 1e3:.1f} ms after the first signal; the whole batch takes {whole * 1e3:.1f} ms")
     # Held to the end, the interrupt would wait for the whole batch.
     assert stopped < whole / 4, (stopped, whole)
     # And the module works on afterwards, with the same answers.
