@@ -1,7 +1,8 @@
 // The Python module pointlists._native: the C face of the library over
-// numpy arrays and bytes. Every argument is checked and copied while the
-// GIL is held; each library call then runs with the GIL released on this
-// call's own copies, which no other thread can change meanwhile.
+// numpy arrays and bytes. Every argument is checked with the GIL held, and
+// the library reads only the call's own copies of it, with the GIL
+// released: another thread that changes an argument meanwhile changes
+// nothing the library sees.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -33,9 +34,10 @@ using PointArray = py::array_t<double, py::array::c_style | py::array::forcecast
 using OffsetArray = py::array_t<int64_t, py::array::c_style>;
 
 constexpr long long kMostThreads = 4096;
-// A batch's chunk, the unit a thread takes and copies: its copy stays in
-// the cache for the library, there are chunks enough to share among the
-// threads, and a Ctrl-C is seen within a millisecond or so of work.
+// A batch's chunk, the unit a thread takes and copies: small enough that
+// its copy is still in the cache when the library reads it and that the
+// chunks even out among the threads, large enough that taking one costs
+// little beside its work.
 constexpr size_t kChunkLists = 1024;
 constexpr int64_t kChunkPoints = int64_t{1} << 14;
 // How often the calling thread takes the GIL to see to a Ctrl-C: while
@@ -43,7 +45,8 @@ constexpr int64_t kChunkPoints = int64_t{1} << 14;
 // switch interval (5 ms), which this keeps to a tenth of the batch's time.
 constexpr std::chrono::milliseconds kSignalInterval{50};
 
-// The value that makes an empty directory of its name; one instance.
+// The value that makes an empty directory of its name: DIRECTORY, or any
+// other of the type, which compares equal to it.
 struct DirectoryMarker {};
 
 struct MessageBox {
@@ -156,7 +159,7 @@ bool CastsSafelyToDouble(const py::dtype& dtype) {
 
 // An (n, 2) array of what numpy casts safely to float64, as C-contiguous
 // doubles: the caller's own array when it is one already, held for the
-// call. The calls copy from it with the GIL released (see OwnCopy).
+// call. The calls copy from it with the GIL released (OwnCopy, CopyChunk).
 PointArray Points(py::handle value, const char* argument) {
   const py::array array = AsArray(value, argument);
   // A scalar (None, a number) is no list of points at all.
@@ -175,9 +178,13 @@ PointArray Points(py::handle value, const char* argument) {
 // thread may change the caller's array while the GIL is released, and the
 // library must see one set of values throughout. Made with the GIL
 // released, so that a large copy holds no other thread up.
+// Never a null pointer, not even for no points.
 std::vector<double> OwnCopy(const PointArray& points, int64_t first, int64_t last) {
   const double* xy = points.data();
-  return std::vector<double>(xy + 2 * first, xy + 2 * last);
+  std::vector<double> copy;
+  copy.reserve(static_cast<size_t>(std::max<int64_t>(2 * (last - first), 2)));
+  copy.assign(xy + 2 * first, xy + 2 * last);
+  return copy;
 }
 
 // A 1-D integer array of list starts and the end, never decreasing,
@@ -463,12 +470,13 @@ std::vector<size_t> ChunkStarts(const int64_t* offsets, size_t lists) {
 }
 
 // One chunk as the library is given it: its points from offsets[first]
-// on, and its offsets counted from there.
+// on, its offsets counted from there, and room for its hulls' offsets.
 struct Chunk {
   size_t first = 0;
   size_t lists = 0;
   std::vector<double> xy;
   std::vector<int64_t> offsets;
+  std::vector<int64_t> hullOffsets;
 };
 
 // The chunk's lists in a working copy kept by its thread.
@@ -479,6 +487,7 @@ void CopyChunk(const double* points, const int64_t* offsets, size_t first, size_
   chunk.xy.assign(points + 2 * offsets[first], points + 2 * offsets[last]);
   chunk.offsets.resize(chunk.lists + 1);
   for (size_t i = 0; i <= chunk.lists; ++i) chunk.offsets[i] = offsets[first + i] - offsets[first];
+  chunk.hullOffsets.resize(chunk.lists + 1);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -523,6 +532,7 @@ class ChunkedBatch {
   template <typename Work>
   void TakeChunks(const Work& work, bool calling) {
     Chunk chunk;
+    chunk.xy.reserve(2);  // never a null pointer, not even for no points
     Clock::time_point nextLook = Clock::now() + kSignalInterval;
     while (failure_.load(std::memory_order_relaxed) == POINTLISTS_OK) {
       const size_t k = next_.fetch_add(1, std::memory_order_relaxed);
@@ -584,13 +594,11 @@ py::tuple ConvexHulls(py::handle pointsValue, py::handle offsetsValue, py::handl
   ChunkedBatch batch(points, offsets);
   batch.Run(threads, [&](Chunk& chunk) {
     const int64_t base = listStarts[chunk.first] - listStarts[0];
-    std::vector<int64_t>& local = chunk.offsets;  // read by the call before it writes
-    std::vector<int64_t> chunkHullOffsets(chunk.lists + 1);
     const int code =
-        pointlists_convex_hulls(chunk.xy.data(), local.data(), chunk.lists, 1,
-                                statusOut + chunk.first, hullOut + base, chunkHullOffsets.data());
+        pointlists_convex_hulls(chunk.xy.data(), chunk.offsets.data(), chunk.lists, 1,
+                                statusOut + chunk.first, hullOut + base, chunk.hullOffsets.data());
     for (size_t i = 1; i <= chunk.lists; ++i)
-      hullEnds[chunk.first + i] = base + chunkHullOffsets[i];
+      hullEnds[chunk.first + i] = base + chunk.hullOffsets[i];
     return code;
   });
   const std::vector<size_t>& starts = batch.ChunkStartsOf();
