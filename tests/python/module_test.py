@@ -229,6 +229,33 @@ def test_batch_forms_agree_with_the_single_calls():
                 assert numpy.array_equal(answer, expected)
 
 
+def test_a_batch_of_many_chunks_gives_each_list_its_own_answer():
+    rng = numpy.random.default_rng(6)
+    sizes = rng.integers(0, 41, 6000)
+    sizes[[10, 3000, 5999]] = [101, 0, 100]
+    points = rng.integers(-4, 5, (int(sizes.sum()), 2)).astype(numpy.float64)
+    offsets = numpy.concatenate([[0], numpy.cumsum(sizes)])
+    points[offsets[77]] = numpy.nan
+    for threads in (1, 3):
+        hulls = pointlists.convex_hulls(points, offsets, threads=threads)
+        verdicts = pointlists.are_convex(points, offsets, threads=threads)
+        assert hulls.offsets[0] == 0 and hulls.offsets[-1] == len(hulls.hulls)
+        for index in range(len(sizes)):
+            one = points[offsets[index]:offsets[index + 1]]
+            hull = hulls.hulls[hulls.offsets[index]:hulls.offsets[index + 1]]
+            if index == 77:
+                assert hulls.statuses[index] == verdicts.statuses[index] == pointlists.NOT_A_NUMBER
+                continue
+            try:
+                assert numpy.array_equal(hull, pointlists.convex_hull(one)) and hulls.statuses[index] == 0
+            except pointlists.RunError as stop:
+                assert hulls.statuses[index] == stop.number and len(hull) == 0
+            try:
+                assert verdicts.convex[index] == pointlists.is_convex(one) and verdicts.statuses[index] == 0
+            except pointlists.RunError as stop:
+                assert verdicts.statuses[index] == stop.number and not verdicts.convex[index]
+
+
 def test_points_in_any_layout_give_the_same_hull():
     rng = numpy.random.default_rng(4)
     wide = rng.uniform(-1, 1, (50, 4))
