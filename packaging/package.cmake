@@ -72,13 +72,19 @@ set(pointlists_exact_version "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libpointlists1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "")
-# The shlibs file names the package for a program linked with the library
-# (only a library with a SONAME gets a line; the Python extension has none).
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The shlibs file names the package for a program linked with the library.
+# Written here, not by CPack: CPack's would look at every package's shared
+# objects and warn of the Python extension, which rightly has no SONAME.
+set(library_shlibs ${packaging_dir}/shlibs)
+if(TARGET pointlists)
+  get_target_property(library_soversion pointlists SOVERSION)
+  file(WRITE ${library_shlibs}
+       "libpointlists ${library_soversion} libpointlists1 (>= ${pointlists_exact_version})\n")
+endif()
 # dpkg runs ldconfig on this trigger; the maintainer scripts that CPack
 # writes to call it are taken out after the build (strip_ldconfig_scripts).
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers
+    ${library_shlibs})
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip_ldconfig_scripts.cmake)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
     "exact convexity test and convex hull of point lists, shared library

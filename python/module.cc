@@ -96,6 +96,7 @@ std::string TypeName(py::handle value) { return py::str(py::type::of(value).attr
 
 pointlists_file FileEntry(const char* name, const std::string& content, bool isDirectory) {
   pointlists_file entry{};
+  entry.struct_size = sizeof entry;
   entry.name = name;
   entry.bytes = reinterpret_cast<const unsigned char*>(content.data());
   entry.size = content.size();
@@ -106,6 +107,7 @@ pointlists_file FileEntry(const char* name, const std::string& content, bool isD
 pointlists_run_options RunOptions(const std::vector<const char*>& arguments,
                                   long long fileSizeLimit) {
   pointlists_run_options options{};
+  options.struct_size = sizeof options;
   options.arguments = arguments.data();
   options.argument_count = arguments.size();
   options.file_size_limit = fileSizeLimit;
@@ -397,7 +399,7 @@ RunOutcome Run(py::handle program, py::handle files, py::handle args, py::handle
   RunOutcome outcome;
   outcome.exitStatus = raw->exit_status;
   for (size_t i = 0; i < raw->file_count; ++i) {
-    const auto& file = raw->files[i];
+    const pointlists_entry& file = raw->files[i];
     py::object name = py::reinterpret_steal<py::object>(
         PyUnicode_DecodeFSDefaultAndSize(file.name, static_cast<py::ssize_t>(strlen(file.name))));
     if (!name) throw py::error_already_set();

@@ -189,6 +189,12 @@ if [ "$batch_status" -ne 1 ] || [ ! -f "$scratch/runs/a/output2.txt" ] ||
 fi
 warnings=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/pointlists-batch.1.gz 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man pointlists-batch: $warnings"
+# The module's reference from its docstrings, which pointlists(3) names.
+reference=/usr/share/doc/python3-pointlists/pointlists.html
+if ! grep -q 'convex_hulls' "$reference" || [ ! -f /usr/share/doc/python3-pointlists/pointlists.batch.html ]; then
+  fail "no Python reference in /usr/share/doc/python3-pointlists"
+fi
+if grep -q 'href="file:' "$reference"; then fail "$reference links the build tree"; fi
 echo "installed: a C program linked through pkg-config, the module, pointlists-batch and its page"
 dpkg -r python3-pointlists libpointlists-dev libpointlists1 >/dev/null
 while read -r path; do
