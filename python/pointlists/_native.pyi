@@ -1,6 +1,7 @@
 # The extension under the package: its types, and the same calls as the
 # package's own, which check nothing more and wrap the batch results in
-# named tuples. The classes are pybind11's: their metaclass is its own.
+# named tuples. The classes are pybind11's, whose metaclass is its own:
+# metaclass=type here only says that they have one.
 from typing import Any, Optional, final
 
 import numpy
