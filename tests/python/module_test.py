@@ -547,13 +547,13 @@ print(most - before - 1)  # less the sampler
 
 def test_threads_0_starts_a_thread_per_core_this_process_may_use():
     allowed = sorted(os.sched_getaffinity(0))
-    if len(allowed) < 3:
-        pytest.skip("needs 3 cores to tell 2 from all")
-    cpus = set(allowed[:2])
+    if len(allowed) < 2:
+        pytest.skip("needs 2 cores to tell fewer from all")
+    cpus = set(allowed[:2] if len(allowed) > 2 else allowed[:1])
     child = subprocess.run([sys.executable, "-c", THREAD_COUNT_CHILD.format(cpus=cpus)],
                            capture_output=True, text=True, check=True)
-    # The calling thread is one of the two.
-    assert int(child.stdout) == 1, child.stdout
+    # The calling thread is one of them.
+    assert int(child.stdout) == len(cpus) - 1, child.stdout
 
 
 RACE_CHILD = """
