@@ -107,12 +107,14 @@ manual page pointlists(3).")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-pointlists)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "")
+# Dask only for pointlists-batch on a cluster (--scheduler), which says so
+# when it is missing: the module itself needs numpy alone.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-dask, python3-distributed")
 # The extension links the library, which dpkg-shlibdeps finds in the build
 # tree but has no package information for: named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "libpointlists1 (= ${pointlists_exact_version}), ${POINTLISTS_PYTHON_DEPENDS}, python3-numpy, python3-dask, python3-distributed")
+    "libpointlists1 (= ${pointlists_exact_version}), ${POINTLISTS_PYTHON_DEPENDS}, python3-numpy")
 # Byte code compiled on installation and removed with the package, as
 # Debian's Python packages do.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
@@ -124,7 +126,7 @@ The pointlists library for Python 3 on numpy arrays: run() of the
 programs pelvane2, tarvel and tarvelw on files held in memory,
 convex_hull() and is_convex() on one list, and their batch forms on many
 lists in one array. The command pointlists-batch runs a program in many
-directories on a Dask cluster.")
+directories, on a Dask cluster with python3-distributed.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME pointlists)
 include(CPack)

@@ -145,6 +145,9 @@ for package in libpointlists1 libpointlists-dev python3-pointlists; do
   library_debs+=("$build/${package}_${version}_$arch.deb")
   echo "$package: $(dpkg-deb -f "$build/${package}_${version}_$arch.deb" Depends)"
 done
+# The module needs numpy alone; Dask only pointlists-batch on a cluster.
+python_depends=$(dpkg-deb -f "$build/python3-pointlists_${version}_$arch.deb" Depends)
+case "$python_depends" in *dask* | *distributed*) fail "python3-pointlists depends on Dask" ;; esac
 apt_output=$(apt-get install -y -qq --no-install-recommends "${library_debs[@]}" 2>&1) ||
   fail "installing the library's packages: $apt_output"
 library_files=$(dpkg -L libpointlists1 libpointlists-dev python3-pointlists)
