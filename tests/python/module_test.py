@@ -600,27 +600,31 @@ def test_offsets_changed_by_another_thread_change_nothing():
 # ---- Ctrl-C stops a long batch --------------------------------------------
 
 def test_ctrl_c_stops_a_long_batch_between_its_chunks():
-    points, offsets = circles(40000, 50, 2)  # some 0.5 s on one thread
-    begin = time.perf_counter()
+    points, offsets = circles(40000, 50, 2)  # some 0.5 s on one thread, many checks' worth
     expected = pointlists.convex_hulls(points, offsets, threads=1)
-    whole = time.perf_counter() - begin
     main = threading.get_ident()
     calling, finished = threading.Event(), threading.Event()
-    sent, handled = [], []
+    ends = []
 
+    # How the call itself ended: held to its end, the interrupt would come
+    # only after it returned its answer.
     def watch(frame, event, argument):
-        if event == "c_call" and argument is pointlists._native.convex_hulls:
-            calling.set()
+        if argument is pointlists._native.convex_hulls:
+            if event == "c_call":
+                calling.set()
+            elif event in ("c_return", "c_exception"):
+                ends.append(event)
 
     def interrupt():
         calling.wait()
         while not finished.is_set():  # Ctrl-C, and again, until the call ends
-            sent.append(time.perf_counter())
             signal.pthread_kill(main, signal.SIGINT)
             finished.wait(0.02)
 
+    handled = []
+
     def on_interrupt(number, frame):
-        handled.append(time.perf_counter())
+        handled.append(number)
         if len(handled) == 1:
             raise KeyboardInterrupt
 
@@ -636,10 +640,7 @@ def test_ctrl_c_stops_a_long_batch_between_its_chunks():
         finished.set()
         sender.join()
         signal.signal(signal.SIGINT, previous)
-    stopped = handled[0] - sent[0]
-    print(f"stopped {stopped * 1e3:.1f} ms after the first signal; the whole batch takes {whole * 1e3:.1f} ms")
-    # Held to the end, the interrupt would wait for the whole batch.
-    assert stopped < whole / 4, (stopped, whole)
+    assert ends == ["c_exception"], ends
     # And the module works on afterwards, with the same answers.
     again = pointlists.convex_hulls(points, offsets, threads=2)
     assert numpy.array_equal(again.hulls, expected.hulls)
