@@ -109,8 +109,8 @@ let givenBytes = null;
 // A large input's bytes past the text area's first lines, and what is
 // known of them, found once.
 let held = null;
-// What an edit keeps of the given bytes that the text area cannot hold:
-// the byte-order mark and CR LF line ends.
+// What the given bytes hold that the text area cannot, and an edit of it
+// drops: the byte-order mark and CR line ends.
 let form = { mark: false, crlf: false };
 // Said once an edit has changed what the text area could not show.
 let editNotes = [];
@@ -149,11 +149,9 @@ function startsWith(bytes, prefix) {
   return bytes.length >= prefix.length && prefix.every((byte, i) => bytes[i] === byte);
 }
 
-// The text area's text as bytes, in the form the given bytes had.
+// The text area's text as bytes: LF line ends, no byte-order mark.
 function editedBytes(value = inputArea.value) {
-  const text = form.crlf ? value.replace(/\n/g, "\r\n") : value;
-  const bytes = encoder.encode(text);
-  return form.mark ? joined(kByteOrderMark, bytes) : bytes;
+  return encoder.encode(value);
 }
 
 // The bytes in the text area, and those held beside it.
@@ -582,7 +580,7 @@ const kRepairs = [
       const first = firstLineOf(text);
       const rest = pointLinesAfterFirst(sampleOf(text));
       const lines = 1 + pointLinesAfterFirst(text.length > kHeadBytes ? sampleOf(text) : text).length;
-      return isPointLine(first) && rest.every(isPointLine) &&
+      return isPointLine(first) && rest.length > 0 && rest.every(isPointLine) &&
         (text.length > kHeadBytes || l.count !== lines - 1 || !/^[+-]?\d+$/.test(tokensOf(first)[0]));
     },
     repair: (text) => {
@@ -1079,7 +1077,7 @@ function moveCross(svg, dx, dy) {
   const step = pixelStep(svg);
   const [x, y] = [shortestWithin(cross.x, step), shortestWithin(cross.y, step)];
   // Said only while the cross is shown: with the picture focused.
-  $("cross-place").textContent = document.activeElement === $("picture") ? `Cross at x ${x}, y ${y}.` : "";
+  $("cross-place").textContent = $("picture").matches(":focus-visible") ? `Cross at x ${x}, y ${y}.` : "";
 }
 
 // The points' units that one screen pixel spans in the picture.
@@ -1193,8 +1191,16 @@ function outcomeLine(program, outcome) {
 
 const inView = (element) => {
   const r = element.getBoundingClientRect();
-  return r.top >= 0 && r.bottom <= innerHeight;
+  return r.top >= 0 && r.bottom <= innerHeight + 1;
 };
+
+// While points are added the picture stays under the finger or pointer:
+// whatever above it changes size, the page scrolls by as much.
+function keepPicturePlace(top) {
+  if (top === null) return;
+  const moved = $("picture").getBoundingClientRect().top - top;
+  if (Math.abs(moved) >= 0.5) scrollBy(0, moved);
+}
 
 function markFresh() {
   $("stale").hidden = true;
@@ -1232,6 +1238,7 @@ async function runNow({ adding = false, keepAddress = false, reveal = false } = 
   markFresh();
   $("outcome").setAttribute("aria-busy", "true");
   const link = keepAddress ? null : showLink(program, bytes, id);
+  const pictureTop = adding ? $("picture").getBoundingClientRect().top : null;
   // The status waits for tarvelw's dialog: run() resolves once it is closed.
   const outcome = await run(program, { files: { [input]: bytes }, showMessageBox: showBox });
   if (id !== generation) return;
@@ -1239,6 +1246,7 @@ async function runNow({ adding = false, keepAddress = false, reveal = false } = 
   showResult(program, outcome);
   showConsole(program, outcome);
   showStatus(program, outcome.exitStatus);
+  keepPicturePlace(pictureTop);
   const line = outcomeLine(program, outcome);
   $("run-outcome").textContent = line;
   $("picture-outcome").textContent = line;
@@ -1252,6 +1260,7 @@ async function runNow({ adding = false, keepAddress = false, reveal = false } = 
       : showPicture(program, bytes, outcome, id, adding),
     diagnose(program, bytes, outcome.exitStatus, id),
   ]);
+  if (id === generation) keepPicturePlace(pictureTop);
   // How many runs are shown whole: a test waits on it.
   if (id === generation) $("outcome").dataset.runs = ++runsShown;
 }
@@ -1317,7 +1326,7 @@ async function runParts(program, bytes, id) {
       if (id !== generation) return;
       const result = outcome.files.get(output);
       const text = result instanceof Uint8Array ? decoder.decode(result) : "";
-      const found = text.split("\n").filter((line) => line.trim() !== "");
+      const found = text.split("\n").filter((line) => line.trim() !== "").map((line) => line.replace(/\r$/, ""));
       const which = round === 1
         ? `points ${k * capacity + 1}–${k * capacity + group.length}`
         : `round ${round}, hull points ${k * capacity + 1}–${k * capacity + group.length}`;
@@ -1411,19 +1420,21 @@ async function openFile(file) {
   inputChanged();
 }
 
-// The first edit of given bytes: what the text area could not hold is
-// kept where it can be, and said where it cannot.
+// The first edit of given bytes: what of them the text area could not
+// hold, and the edit has therefore changed, is said.
 function firstEdit() {
   const head = inputParts().head;
   const headText = byteString(head);
   const loneCrs = (headText.match(/\r(?!\n)/g) ?? []).length;
   editNotes = [];
-  if (loneCrs > 0) {
-    editNotes.push(`The edit made ${loneCrs === 1 ? "the lone CR a line end" : `the ${loneCrs} lone CRs line ends`}` +
-      ` (${form.crlf ? "CR LF" : "LF"}): the text area holds no other kind.`);
+  const changed = [];
+  if (form.crlf) changed.push("its CR LF line ends LF");
+  if (loneCrs > 0) changed.push(loneCrs === 1 ? "its lone CR a line end (LF)" : `its ${loneCrs} lone CRs line ends (LF)`);
+  if (changed.length > 0) {
+    editNotes.push(`The edit made ${changed.join(" and ")}, as the text area holds them` +
+      (held ? " (in the first lines; the rest keeps its own)." : "."));
   }
-  if (form.crlf) editNotes.push("Edits keep the input's CR LF line ends.");
-  if (form.mark) editNotes.push("Edits keep the byte-order mark: Remove the mark takes it away.");
+  if (form.mark) editNotes.push("The edit dropped the byte-order mark, which the text area does not hold.");
   if (!isText(head)) editNotes.push("The edit replaced the bytes that are not text with U+FFFD, as the text area shows them.");
 }
 
@@ -1574,8 +1585,8 @@ function wireControls() {
     link.addEventListener("click", (event) => {
       // The address's fragment is the run's link: a jump must not replace it.
       event.preventDefault();
+      $(link.dataset.jump).scrollIntoView({ block: "start" });
       const target = link.dataset.jump === "picture-panel" ? $("picture") : $(link.dataset.jump);
-      target.scrollIntoView({ block: "start" });
       if (target.tabIndex < 0) target.tabIndex = -1;
       target.focus({ preventScroll: true });
     });
