@@ -1341,8 +1341,10 @@ def check_phone_use(driver):
         picture_click(driver, 0.3, 0.3)
         assert abs(top() - first) < 0.5, (first, top())
         # The last Undo keeps the focus on the page's controls.
-        element(driver, "#undo").click()
-        WebDriverWait(driver, 10).until(lambda d: element(d, "#undo").get_property("disabled"))
+        while not element(driver, "#undo").get_property("disabled"):
+            before = runs_shown(driver)
+            element(driver, "#undo").click()
+            wait_for_runs(driver, before + 1)
         focused = driver.execute_script("return document.activeElement.id")
         assert focused in ("clear", "picture"), focused
     finally:

@@ -829,7 +829,7 @@ function clearOutcome(keepPicture) {
   $("status").textContent = "";
   $("location-help").hidden = true;
   $("run-outcome").textContent = "";
-  $("picture-outcome").textContent = "";
+  if (!keepPicture) $("picture-outcome").textContent = "";
   $("parts").replaceChildren();
   $("parts").hidden = true;
   // A picture stays while the same program runs again, as a click reruns.
@@ -1234,11 +1234,15 @@ async function runNow({ adding = false, keepAddress = false, reveal = false } = 
     frame = null;
     $("picture-limit").classList.remove("warning");
   }
+  const pictureTop = adding ? $("picture").getBoundingClientRect().top : null;
+  // Nor does the page grow shorter under it, which would pull it down at
+  // the page's end: the panel keeps its height while points are added.
+  const panel = $("picture-panel");
+  panel.style.minHeight = adding ? `${panel.offsetHeight}px` : "";
   clearOutcome(adding);
   markFresh();
   $("outcome").setAttribute("aria-busy", "true");
   const link = keepAddress ? null : showLink(program, bytes, id);
-  const pictureTop = adding ? $("picture").getBoundingClientRect().top : null;
   // The status waits for tarvelw's dialog: run() resolves once it is closed.
   const outcome = await run(program, { files: { [input]: bytes }, showMessageBox: showBox });
   if (id !== generation) return;
