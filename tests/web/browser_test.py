@@ -719,11 +719,17 @@ def check_crafted_names(driver):
         assert element(driver, "#program").get_property("value") == "tarvel", name
         assert element(driver, "#input").get_property("value") != "", name
         assert text_of(driver, "#status").startswith("Exit status 0"), (name, text_of(driver, "#status"))
-        # Said, at the top, not silently replaced.
-        notice = element(driver, "#page-notice")
-        assert notice.is_displayed() and f'"{name}"' in notice.text, (name, notice.text)
-    # An address that names a program alone (the page writes it for an
-    # input too large for a link) keeps the program, and the address.
+
+
+def check_unknown_name_said(driver):
+    for name in ("foo", "toString"):
+        open_page(driver, f"{driver.base}#program={name}&input=3%0A0%200")
+        notices = driver.find_elements(By.CSS_SELECTOR, "header [role='alert']")
+        assert notices and f'"{name}"' in notices[0].text, name
+
+
+def check_program_only_address(driver):
+    # The page writes such an address for an input too large for a link.
     for program in PROGRAMS:
         open_page(driver, f"{driver.base}#program={program}")
         assert element(driver, "#program").get_property("value") == program
@@ -1150,7 +1156,9 @@ def check_large_input(driver, figures):
             for byte in edited:
                 total = (total * 31 + byte) % 1000000007
             assert (name, given) == ("input2.txt", [len(edited), total]), (name, given)
-    # A paste as large is held the same way.
+
+
+def check_large_paste(driver):
     open_page(driver, driver.base)
     driver.execute_script("""
         const area = document.getElementById('input');
@@ -1171,6 +1179,9 @@ def check_past_capacity(driver):
     assert text_of(driver, "#status").startswith("Exit status 201")
     assert len(driver.find_elements(By.CSS_SELECTOR, "#picture svg .points circle")) == 100
     assert "first 100 of the 5,000 points" in text_of(driver, "#picture-note"), text_of(driver, "#picture-note")
+
+
+def check_split_and_run(driver):
     # The manual's way forward, as a button: parts, then the hull of the hulls.
     points = [(int(997 * math.sin(i * i)) / 100, int(991 * math.cos(i)) / 100) for i in range(1, 251)]
     data = point_list(points)
@@ -1200,20 +1211,35 @@ def check_outcome_in_view(driver):
         wait_for_runs(driver, before + 1)
         assert outcome.text.startswith("tarvel: exit status 0"), outcome.text
         assert driver.execute_script(IN_VIEW, outcome), "the outcome is out of sight after Run"
+    finally:
+        stop_emulating(driver)
+
+
+def check_outcome_after_ctrl_enter(driver):
+    try:
         # At 200% zoom Ctrl+Enter from the text area brings it into view.
         emulate(driver, 683, 384)
+        open_page(driver, driver.base)
         driver.execute_script("window.scrollTo(0, 0)")
         type_input(driver, BAD_INPUT)
         before = runs_shown(driver)
         element(driver, "#input").send_keys(Keys.CONTROL, Keys.ENTER)
         wait_for_runs(driver, before + 1)
-        assert outcome.text.startswith("tarvel: exit status 106"), outcome.text
+        assert text_of(driver, "#run-outcome").startswith("tarvel: exit status 106")
+        outcome = element(driver, "#run-outcome")
         assert driver.execute_script(IN_VIEW, outcome), "the outcome is out of sight after Ctrl+Enter"
+    finally:
+        stop_emulating(driver)
+
+
+def check_link_problem_at_top(driver):
+    try:
         # A broken link says so where the page opens.
         emulate(driver, 1366, 768)
         open_page(driver, f"{driver.base}#program=tarvel&z=AAAA")
-        notice = element(driver, "#page-notice")
-        assert "could not be read" in notice.text and driver.execute_script(IN_VIEW, notice), notice.text
+        notices = [e for e in driver.find_elements(By.XPATH, "//*[contains(text(), 'could not be read')]")
+                   if e.is_displayed()]
+        assert notices and driver.execute_script(IN_VIEW, notices[0]), "the link's problem is out of sight"
     finally:
         stop_emulating(driver)
 
@@ -1228,7 +1254,7 @@ def copied_input(url):
     return fields["program"], zlib.decompress(base64.urlsafe_b64decode(packed), -15)
 
 
-def check_stale_and_copy_link(driver):
+def check_stale_marked(driver):
     driver.execute_cdp_cmd("Browser.grantPermissions", {
         "origin": driver.base.rstrip("/"),
         "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
@@ -1236,13 +1262,21 @@ def check_stale_and_copy_link(driver):
     assert not element(driver, "#stale").is_displayed()
     element(driver, "#input").send_keys("3 3\n")
     assert element(driver, "#stale").is_displayed(), "the last run is not marked stale"
+    before = press_run(driver)
+    wait_for_runs(driver, before + 1)
+    assert not element(driver, "#stale").is_displayed()
+
+
+def check_copy_link_after_edit(driver):
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": driver.base.rstrip("/"),
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
+    element(driver, "#input").send_keys("3 3\n")
     element(driver, "#copy-link").click()
     WebDriverWait(driver, 10).until(lambda d: text_of(d, "#copy-link") == "Copied")
     link = driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])")
     assert copied_input(link) == ("tarvel", PAGE_INPUTS["tarvel"] + b"3 3\n"), link[:200]
-    before = press_run(driver)
-    wait_for_runs(driver, before + 1)
-    assert not element(driver, "#stale").is_displayed()
 
 
 def check_copy_fallback(driver):
@@ -1274,9 +1308,19 @@ def check_file_input_cleared(driver):
             open_file(driver, path, len(data))
             assert element(driver, "#input").get_property("value").encode() == data
             assert element(driver, "#file").get_property("value") == "", "the file input keeps the file"
-        assert "input2.txt" in text_of(driver, "#file-name")
+
+
+def check_file_name_after_edit(driver):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "input2.txt")
+        with open(path, "wb") as f:
+            f.write(PAGE_INPUTS["tarvel"])
+        open_page(driver, driver.base)
+        open_file(driver, path, len(PAGE_INPUTS["tarvel"]))
         element(driver, "#input").send_keys("1 1\n")
-        assert "input2.txt" not in text_of(driver, "#file-name"), "the old file's name stays after an edit"
+        row = element(driver, "#file").find_element(By.XPATH, "..")
+        shown = row.text + " " + element(driver, "#file").get_property("value")
+        assert "input2.txt" not in shown, f"the old file's name stays after an edit: {shown}"
 
 
 TOUCH_TARGETS = ["#program", "#file", "#example", "#run", "#copy-link", "#undo", "#clear", "#status a",
@@ -1298,63 +1342,104 @@ def target_size(driver, css):
                                  "return [r.width, r.height]", element(driver, css))
 
 
-def check_phone_use(driver):
-    try:
-        emulate_phone(driver)
-        open_page(driver, driver.base)
-        small = {css: target_size(driver, css) for css in TOUCH_TARGETS
-                 if min(target_size(driver, css)) < 44}
-        Select(element(driver, "#program")).select_by_value("tarvelw")
-        type_input(driver, BAD_INPUT)
-        before = press_run(driver)
-        WebDriverWait(driver, 30).until(dialog_open)
-        if min(target_size(driver, "#error-ok")) < 44:
-            small["#error-ok"] = target_size(driver, "#error-ok")
-        element(driver, "#error-ok").click()
-        wait_for_runs(driver, before + 1)
-        assert not small, f"touch targets under 44x44 CSS px: {small}"
-        # No keyboard: no Ctrl+Enter, and no place of a cross not shown.
-        assert not element(driver, ".keyboard-hint").is_displayed()
-        choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
-        assert text_of(driver, "#cross-place") == "", text_of(driver, "#cross-place")
-        # The picture is one tap from the top, and legible there.
-        driver.execute_script("window.scrollTo(0, 0)")
-        jump = element(driver, "a[data-jump='picture-panel']")
-        assert driver.execute_script(IN_VIEW, jump)
-        address = driver.current_url
-        jump.click()
-        assert driver.execute_script(IN_VIEW, element(driver, "#picture-outcome"))
-        assert driver.current_url == address, "the jump replaced the run's link"
-        sizes = driver.execute_script("""
-            const h = (css) => Math.min(...[...document.querySelectorAll(css)].map(
-              (e) => e.getBoundingClientRect().height));
-            return {order: h('#picture svg .order text'), caption: h('#picture svg text.caption'),
-                    dot: h('#picture svg .points circle')};""")
-        assert sizes["order"] >= 10 and sizes["caption"] >= 9 and sizes["dot"] >= 4, sizes
-        # The picture stays where it is while points are added after Clear.
-        element(driver, "#clear").click()
-        WebDriverWait(driver, 10).until(lambda d: "0.00 0.00" in text_of(d, "#picture-note"))
-        top = lambda: driver.execute_script(
-            "return document.querySelector('#picture svg').getBoundingClientRect().top")
-        driver.execute_script("document.querySelector('#picture svg').scrollIntoView({block: 'center'})")
+def on_phone(check):
+    """The check at 390x844 with touch: no hover, a coarse pointer."""
+    def on_phone_check(driver):
+        try:
+            emulate_phone(driver)
+            open_page(driver, driver.base)
+            check(driver)
+        finally:
+            stop_phone(driver)
+    return on_phone_check
+
+
+@on_phone
+def check_touch_targets(driver):
+    small = {css: target_size(driver, css) for css in TOUCH_TARGETS if min(target_size(driver, css)) < 44}
+    Select(element(driver, "#program")).select_by_value("tarvelw")
+    type_input(driver, BAD_INPUT)
+    before = press_run(driver)
+    WebDriverWait(driver, 30).until(dialog_open)
+    if min(target_size(driver, "#error-ok")) < 44:
+        small["#error-ok"] = target_size(driver, "#error-ok")
+    element(driver, "#error-ok").click()
+    wait_for_runs(driver, before + 1)
+    assert not small, f"touch targets under 44x44 CSS px: {small}"
+
+
+def shown_with(driver, words):
+    return [e for e in driver.find_elements(By.XPATH, f"//*[contains(text(), '{words}')]") if e.is_displayed()]
+
+
+@on_phone
+def check_no_keyboard_words(driver):
+    # No keyboard: no Ctrl+Enter, and no place of a cross that is not shown.
+    assert not shown_with(driver, "runs too"), "Ctrl+Enter offered on a phone"
+    assert text_of(driver, "#cross-place") == "", text_of(driver, "#cross-place")
+
+
+@on_phone
+def check_picture_one_tap_away(driver):
+    address = driver.current_url
+    driver.execute_script("window.scrollTo(0, 0)")
+    jump = element(driver, "header a[href='#picture-panel']")
+    assert driver.execute_script(IN_VIEW, jump)
+    jump.click()
+    assert driver.execute_script(IN_VIEW, element(driver, "#picture-heading"))
+    assert driver.current_url == address, "the jump replaced the run's link"
+
+
+@on_phone
+def check_picture_legible(driver):
+    sizes = driver.execute_script("""
+        const h = (css) => Math.min(...[...document.querySelectorAll(css)].map(
+          (e) => e.getBoundingClientRect().height));
+        return {order: h('#picture svg .order text'), caption: h('#picture svg text.caption'),
+                dot: h('#picture svg .points circle')};""")
+    assert sizes["order"] >= 10 and sizes["caption"] >= 9 and sizes["dot"] >= 4, sizes
+
+
+@on_phone
+def check_picture_stays(driver):
+    # After Clear, the first point and the next keep the picture in place.
+    before = runs_shown(driver)
+    element(driver, "#clear").click()
+    wait_for_runs(driver, before + 1)
+    top = lambda: driver.execute_script(
+        "return document.querySelector('#picture svg').getBoundingClientRect().top")
+    driver.execute_script("document.querySelector('#picture svg').scrollIntoView({block: 'center'})")
+    for fraction in (0.3, 0.6):
         first = top()
-        picture_click(driver, 0.3, 0.3)
-        assert abs(top() - first) < 0.5, (first, top())
-        # The last Undo keeps the focus on the page's controls.
-        while not element(driver, "#undo").get_property("disabled"):
-            before = runs_shown(driver)
-            element(driver, "#undo").click()
-            wait_for_runs(driver, before + 1)
-        focused = driver.execute_script("return document.activeElement.id")
-        assert focused in ("clear", "picture"), focused
-    finally:
-        stop_phone(driver)
+        picture_click(driver, fraction, fraction)
+        assert abs(top() - first) < 0.5, (fraction, first, top())
+
+
+def check_empty_list_explained(driver):
+    open_page(driver, driver.base)
+    before = runs_shown(driver)
+    element(driver, "#clear").click()
+    wait_for_runs(driver, before + 1)
+    assert text_of(driver, "#result").strip() == "0.00 0.00"
+    assert shown_with(driver, "0.00 0.00") and any(
+        "start" in e.text for e in shown_with(driver, "0.00 0.00") if e.tag_name != "pre"), \
+        "the start ring of an empty list is not explained"
+
+
+def check_last_undo_focus(driver):
+    open_page(driver, driver.base)
+    picture_click(driver, 0.9, 0.1)
+    before = runs_shown(driver)
+    element(driver, "#undo").click()
+    wait_for_runs(driver, before + 1)
+    focused = driver.execute_script("return document.activeElement.id")
+    assert focused in ("clear", "picture"), f"the last Undo leaves the focus on {focused or 'the body'}"
 
 
 LONG_TOKEN = b"2\n0 0\n" + b"7" * 40 + b"x" * 300 + b" 1\n"
 
 
-def check_long_tokens_and_zoom(driver):
+def check_long_tokens(driver):
     try:
         for width, height in ((390, 844), (1366, 768)):
             emulate(driver, width, height)
@@ -1365,6 +1450,12 @@ def check_long_tokens_and_zoom(driver):
             wide = driver.execute_script("return [...document.querySelectorAll('#diagnosis li, #count')]"
                                          ".filter((e) => e.scrollWidth > e.clientWidth + 1).length")
             assert wide == 0, (width, wide)
+    finally:
+        stop_emulating(driver)
+
+
+def check_zoomed_picture_and_verdict(driver):
+    try:
         # At 200% zoom the picture and the verdict above it fit the window together.
         emulate(driver, 683, 384)
         open_page(driver, driver.base)
@@ -1396,8 +1487,14 @@ def check_look_alikes(driver):
         status = native_run("tarvel", {"input2.txt": data})["exitStatus"]
         assert status == 106, (name, status)
         assert text_of(driver, "#status").startswith("Exit status 106")
-        assert "stops with 106" in text_of(driver, "#count"), (name, text_of(driver, "#count"))
         assert f"Line 2 holds {name}" in text_of(driver, "#input-notes"), (name, text_of(driver, "#input-notes"))
+
+
+def check_count_line_as_the_run(driver):
+    for character, _ in LOOK_ALIKES:
+        data = f"3\n0{character}0 5\n2 0\n1 2\n".encode()
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        assert "stops with 106" in text_of(driver, "#count"), (character, text_of(driver, "#count"))
 
 
 def linked_after_run(driver):
@@ -1431,6 +1528,9 @@ def check_repairs(driver):
         assert linked_after_run(driver) == repaired, (repair, linked(driver)[1])
         assert native_run("tarvel", {"input2.txt": repaired})["exitStatus"] == 0 or repair == "header"
         assert not driver.find_elements(By.CSS_SELECTOR, f"#fixes button[data-repair='{repair}']")
+
+
+def check_edit_says_line_ends(driver):
     # What an edit changes of what the text area does not hold, it says.
     for data, edited, words in ((b"\xef\xbb\xbf3\r\n0 0\r\n2 0\r\n1 2\r\n", b"3\n0 0\n2 0\n1 2\n2 2\n",
                                  ("CR LF line ends LF", "dropped the byte-order mark")),
@@ -1586,24 +1686,38 @@ def main():
                    lambda: check_focus_and_keys(driver))
         page.check("the manual pages and the buttons", lambda: check_manual_and_buttons(driver))
         audit = []
-        page.check("a 2 MB and a 10 MB input held beside the text area, runs exact",
-                   lambda: check_large_input(driver, figures))
-        page.check("past 100 points: the picture, and the list split and run",
-                   lambda: check_past_capacity(driver))
-        page.check("the outcome in view after Run and Ctrl+Enter; a link's problem at the top",
-                   lambda: check_outcome_in_view(driver))
-        page.check("an edit marks the run stale; Copy link copies the input as it is",
-                   lambda: check_stale_and_copy_link(driver))
-        page.check("no clipboard: the text selected, Ctrl+C said", lambda: check_copy_fallback(driver))
-        page.check("the same file chosen again is read again", lambda: check_file_input_cleared(driver))
-        page.check("on a phone: touch targets, the picture reached and legible, kept in place",
-                   lambda: check_phone_use(driver))
-        page.check("long tokens wrap; at 200% the picture and its verdict together",
-                   lambda: check_long_tokens_and_zoom(driver))
-        page.check("look-alike characters named, the count line as the run",
-                   lambda: check_look_alikes(driver))
-        page.check("repairs shown before they replace the input; edits keep CR LF and the mark",
-                   lambda: check_repairs(driver))
+        for name, function in [
+            ("a 2 MB and a 10 MB file held beside the text area, each keystroke cheap, runs exact",
+             lambda: check_large_input(driver, figures)),
+            ("a large paste held beside the text area", lambda: check_large_paste(driver)),
+            ("unknown program names said at the top", lambda: check_unknown_name_said(driver)),
+            ("an address naming a program alone keeps it", lambda: check_program_only_address(driver)),
+            ("past 100 points the picture shows the first 100", lambda: check_past_capacity(driver)),
+            ("past 100 points the list split into parts and run", lambda: check_split_and_run(driver)),
+            ("the outcome in view after Run", lambda: check_outcome_in_view(driver)),
+            ("the outcome in view after Ctrl+Enter at 200%", lambda: check_outcome_after_ctrl_enter(driver)),
+            ("a link's problem shown at the top", lambda: check_link_problem_at_top(driver)),
+            ("an edit marks the run stale", lambda: check_stale_marked(driver)),
+            ("Copy link copies the input as it is now", lambda: check_copy_link_after_edit(driver)),
+            ("no clipboard: the text selected, Ctrl+C said", lambda: check_copy_fallback(driver)),
+            ("the same file chosen again is read again", lambda: check_file_input_cleared(driver)),
+            ("no old file's name after an edit", lambda: check_file_name_after_edit(driver)),
+            ("touch targets of 44x44 on a phone", lambda: check_touch_targets(driver)),
+            ("no Ctrl+Enter and no cross's place on a phone", lambda: check_no_keyboard_words(driver)),
+            ("the picture one tap from the top on a phone", lambda: check_picture_one_tap_away(driver)),
+            ("the picture's text and dots legible on a phone", lambda: check_picture_legible(driver)),
+            ("the picture stays in place while points are added", lambda: check_picture_stays(driver)),
+            ("an empty list's start ring explained", lambda: check_empty_list_explained(driver)),
+            ("the last Undo keeps the focus on a control", lambda: check_last_undo_focus(driver)),
+            ("long tokens wrap at 390 and 1366 px", lambda: check_long_tokens(driver)),
+            ("at 200% the picture and its verdict together", lambda: check_zoomed_picture_and_verdict(driver)),
+            ("look-alike characters named", lambda: check_look_alikes(driver)),
+            ("the count line says the stop the run makes", lambda: check_count_line_as_the_run(driver)),
+            ("repairs shown before they replace the input", lambda: check_repairs(driver)),
+            ("an edit says what it changed of the line ends and the mark",
+             lambda: check_edit_says_line_ends(driver)),
+        ]:
+            page.check(name, function)
         page.check("the accessibility audit", lambda: check_audit(driver, audit))
         page.check("screenshots at 390x844 and 1366x768, light and dark",
                    lambda: check_screenshots(driver))
