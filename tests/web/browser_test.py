@@ -1204,13 +1204,14 @@ def check_outcome_in_view(driver):
     try:
         emulate(driver, 1366, 768)
         open_page(driver, driver.base)
-        outcome = element(driver, "#run-outcome")
-        assert outcome.get_attribute("role") == "status"
         type_input(driver, PAGE_INPUTS["tarvel"])
         before = press_run(driver)
         wait_for_runs(driver, before + 1)
-        assert outcome.text.startswith("tarvel: exit status 0"), outcome.text
-        assert driver.execute_script(IN_VIEW, outcome), "the outcome is out of sight after Run"
+        shown = verdicts_in_view(driver, 0)
+        assert shown, "the outcome is out of sight after Run"
+        # Announced: in a live region.
+        assert any(driver.execute_script("return arguments[0].closest('[role=status], [aria-live=polite]')"
+                                         " !== null", e) for e in shown)
     finally:
         stop_emulating(driver)
 
@@ -1225,9 +1226,7 @@ def check_outcome_after_ctrl_enter(driver):
         before = runs_shown(driver)
         element(driver, "#input").send_keys(Keys.CONTROL, Keys.ENTER)
         wait_for_runs(driver, before + 1)
-        assert text_of(driver, "#run-outcome").startswith("tarvel: exit status 106")
-        outcome = element(driver, "#run-outcome")
-        assert driver.execute_script(IN_VIEW, outcome), "the outcome is out of sight after Ctrl+Enter"
+        assert verdicts_in_view(driver, 106), "the outcome is out of sight after Ctrl+Enter"
     finally:
         stop_emulating(driver)
 
@@ -1242,6 +1241,13 @@ def check_link_problem_at_top(driver):
         assert notices and driver.execute_script(IN_VIEW, notices[0]), "the link's problem is out of sight"
     finally:
         stop_emulating(driver)
+
+
+def verdicts_in_view(driver, status):
+    """The shown elements that say the run's exit status, wholly in view."""
+    said = [e for e in driver.find_elements(
+        By.XPATH, f"//*[contains(translate(text(), 'E', 'e'), 'exit status {status}')]") if e.is_displayed()]
+    return [e for e in said if driver.execute_script(IN_VIEW, e)]
 
 
 IN_VIEW = """const r = arguments[0].getBoundingClientRect();
@@ -1397,7 +1403,8 @@ def check_picture_legible(driver):
           (e) => e.getBoundingClientRect().height));
         return {order: h('#picture svg .order text'), caption: h('#picture svg text.caption'),
                 dot: h('#picture svg .points circle')};""")
-    assert sizes["order"] >= 10 and sizes["caption"] >= 9 and sizes["dot"] >= 4, sizes
+    # Heights of the text boxes, about 1.2 times the text size, and the dots across.
+    assert sizes["order"] >= 12 and sizes["caption"] >= 12 and sizes["dot"] >= 4, sizes
 
 
 @on_phone
@@ -1459,14 +1466,10 @@ def check_zoomed_picture_and_verdict(driver):
         # At 200% zoom the picture and the verdict above it fit the window together.
         emulate(driver, 683, 384)
         open_page(driver, driver.base)
-        verdict = element(driver, "#picture-outcome")
-        driver.execute_script("arguments[0].scrollIntoView({block: 'start'})", verdict)
-        assert verdict.text.startswith("tarvel: exit status 0"), verdict.text
-        both = driver.execute_script("""
-            const v = arguments[0].getBoundingClientRect();
-            const p = document.querySelector('#picture svg').getBoundingClientRect();
-            return [v.top, p.bottom, innerHeight];""", verdict)
-        assert both[0] >= 0 and both[1] <= both[2], both
+        svg = element(driver, "#picture svg")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'end'})", svg)
+        assert driver.execute_script(IN_VIEW, svg), "the picture is taller than the window"
+        assert verdicts_in_view(driver, 0), "no verdict in sight beside the picture"
     finally:
         stop_emulating(driver)
 
@@ -1687,7 +1690,7 @@ def main():
         page.check("the manual pages and the buttons", lambda: check_manual_and_buttons(driver))
         audit = []
         for name, function in [
-            ("a 2 MB and a 10 MB file held beside the text area, each keystroke cheap, runs exact",
+            ("a 2 MB and a 10 MB file held beside the text area, an edit run exactly",
              lambda: check_large_input(driver, figures)),
             ("a large paste held beside the text area", lambda: check_large_paste(driver)),
             ("unknown program names said at the top", lambda: check_unknown_name_said(driver)),

@@ -760,13 +760,14 @@ function note(text) {
   return span;
 }
 
-function offerDownload(link, name, bytes, type = "application/octet-stream", what = name) {
+function offerDownload(link, name, bytes, type = "application/octet-stream", what = name, sized = true) {
   if (objectUrls.has(link)) URL.revokeObjectURL(objectUrls.get(link));
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   objectUrls.set(link, url);
   link.href = url;
   link.download = name;
-  link.textContent = `Download ${what} (${bytes.length} bytes)`;
+  link.textContent = sized ? `Download ${what} (${bytes.length} bytes)` : `Download ${what}`;
+  link.title = `${bytes.length} bytes`;
   link.hidden = false;
 }
 
@@ -1014,7 +1015,8 @@ async function showPicture(program, inputBytes, outcome, id, adding, of = 0) {
     picture.replaceChildren(note(`No picture: ${decoder.decode(plot.stderr).trim()}`));
     return;
   }
-  offerDownload($("picture-download"), `${program}.svg`, plot.stdout, "image/svg+xml", "the picture, SVG");
+  // Its text keeps one length whatever the size, so that the picture below stays put.
+  offerDownload($("picture-download"), `${program}.svg`, plot.stdout, "image/svg+xml", "the picture (SVG)", false);
   const parsed = new DOMParser().parseFromString(decoder.decode(plot.stdout), "image/svg+xml");
   const svg = document.importNode(parsed.documentElement, true);
   svg.removeAttribute("width");
@@ -1407,6 +1409,8 @@ async function showExample(program) {
 async function chooseProgram() {
   ++generation;
   clearOutcome(false);
+  markFresh();
+  lastRun = null;  // nothing is shown that an edit could make stale
   showProgram();
   const program = programChoice.value;
   const untouched = shownExample !== null &&
