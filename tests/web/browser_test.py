@@ -1169,6 +1169,10 @@ def check_large_paste(driver):
         """, large_input(50000).decode())
     assert text_of(driver, "#count").startswith(f"{len(large_input(50000))} bytes"), text_of(driver, "#count")
     assert len(element(driver, "#input").get_property("value")) < 100000
+    # Emptying the text area empties the input, the part held beside it too.
+    element(driver, "#input").send_keys(Keys.CONTROL, "a")
+    element(driver, "#input").send_keys(Keys.DELETE)
+    assert text_of(driver, "#count").startswith("0 bytes"), text_of(driver, "#count")
 
 
 def check_past_capacity(driver):
@@ -1235,9 +1239,10 @@ def check_link_problem_at_top(driver):
     try:
         # A broken link says so where the page opens.
         emulate(driver, 1366, 768)
-        open_page(driver, f"{driver.base}#program=tarvel&z=AAAA")
-        notices = [e for e in driver.find_elements(By.XPATH, "//*[contains(text(), 'could not be read')]")
-                   if e.is_displayed()]
+        driver.get("about:blank")
+        driver.get(f"{driver.base}#program=tarvel&z=AAAA")
+        WebDriverWait(driver, 30).until(lambda d: shown_with(d, "could not be read"))
+        notices = shown_with(driver, "could not be read")
         assert notices and driver.execute_script(IN_VIEW, notices[0]), "the link's problem is out of sight"
     finally:
         stop_emulating(driver)

@@ -94,7 +94,7 @@ const kLookAlikeNames = new Map([
 ]);
 const kLookAlikes = /[\u00a0\u2007\u2009\u202f\u3000\u200b-\u200f\u2060\ufeff\u2010-\u2014\u2212\ufe63\uff0b-\uff0e\uff10-\uff19\u202a-\u202e\u2066-\u2069]/g;
 // A real as the programs read it: a sign with something after it, digits,
-// a point with digits on neither side or both, an exponent with digits.
+// a point that needs no digit either side, an exponent with its digits.
 const kRealToken = /^[+-]?(?=.)\d*(?:\.\d*)?(?:[eE][+-]?\d+)?$/;
 
 const $ = (id) => document.getElementById(id);
@@ -115,7 +115,7 @@ let form = { mark: false, crlf: false };
 // Said once an edit has changed what the text area could not show.
 let editNotes = [];
 let lastRun = null;  // the program and bytes of the run shown
-let fixShown = null;
+let fixShown = null;  // the repair whose text is shown, not yet taken
 const examples = new Map();
 let shownExample = null;
 let generation = 0;
@@ -220,7 +220,7 @@ function showHeld() {
   box.textContent = `This input is ${megabytes(size)} (${size.toLocaleString("en")} bytes): the text area ` +
     `shows its first ${held.headLength.toLocaleString("en")} bytes, and the other ` +
     `${held.tail.length.toLocaleString("en")} are kept as they are beside it. A run reads them all; ` +
-    "an edit in the text area changes the first lines only.";
+    "an edit in the text area changes the first lines only, and emptying it drops the rest too.";
 }
 
 const megabytes = (size) => `${(size / 1e6).toFixed(1)} MB`;
@@ -304,7 +304,9 @@ function layout(text, { limit = Infinity, spans = null } = {}) {
     const tokenText = body.slice(start, tokenEnd(body, start, kCoordinateTokenLength));
     if (notReal || beyond) return;
     if (!kRealToken.test(tokenText)) notReal = { token: tokenText, at: start };
-    else if (!Number.isFinite(Number(tokenText.replace(/^([+-]?)\./, "$10.")))) beyond = true;
+    // Past a value that may stop the run with 205 (or one Number cannot
+    // read, such as "e5"), no later token is claimed as the stop.
+    else if (!Number.isFinite(Number(tokenText))) beyond = true;
   };
   while (present < Math.min(count, limit)) {
     const x = skipBlanks(body, at);
@@ -1549,19 +1551,25 @@ function selectContents(element) {
 // The link to the input as it is now, not as the last run had it.
 async function copyLink(button) {
   const program = programChoice.value;
-  const fragment = await fragmentOf(program, inputBytes());
-  const address = new URL(location.href);
-  address.hash = "";
-  const fits = address.href.length + fragment.length <= kLongestLink;
-  const link = address.href + (fits ? fragment : `#program=${program}`);
+  const bytes = inputBytes();
   const field = $("link-text");
-  copyText(link, button, () => {
+  const copy = (link) => copyText(link, button, () => {
     field.value = link;
     field.hidden = false;
     field.focus();
     field.select();
   });
-  if (!fits) showTooLong(program, inputBytes(), fragment);
+  // The address already holds this input: no deflating again.
+  if (linked && linked.program === program && sameBytes(linked.bytes, bytes) && location.hash.includes("&z=")) {
+    copy(location.href);
+    return;
+  }
+  const fragment = await fragmentOf(program, bytes);
+  const address = new URL(location.href);
+  address.hash = "";
+  const fits = address.href.length + fragment.length <= kLongestLink;
+  copy(address.href + (fits ? fragment : `#program=${program}`));
+  if (!fits) showTooLong(program, bytes, fragment);
 }
 
 function wireControls() {
@@ -1581,6 +1589,11 @@ function wireControls() {
   inputArea.addEventListener("input", () => {
     if (givenBytes) firstEdit();
     givenBytes = null;
+    // Emptied, the text area takes the part held beside it along.
+    if (held && inputArea.value === "") {
+      held = null;
+      showHeld();
+    }
     if (inputArea.value !== clickedText) {
       undoSteps.length = 0;
       clickedText = null;
