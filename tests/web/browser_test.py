@@ -1018,7 +1018,8 @@ def check_audit(driver, report):
         return
     with open(axe) as f:
         source = f.read()
-    pages = [("page", driver.base), ("manual", driver.base + "manual/tarvel.html")]
+    pages = [("page", driver.base), ("manual", driver.base + "manual/tarvel.html"),
+             ("page mid-edit", driver.base + "#program=nosuch")]
     serious = []
     try:
         for scheme in ("light", "dark"):
@@ -1027,6 +1028,13 @@ def check_audit(driver, report):
                 if name == "page":
                     open_page(driver, url)
                     choose_and_run(driver, "tarvel", BAD_INPUT)  # every part shown
+                elif name == "page mid-edit":
+                    # A link's notice, a stale run, the repairs and one's preview.
+                    open_page(driver, url)
+                    driver.execute_script(  # as a paste: typing a tab moves the focus
+                        "const area = document.getElementById('input'); area.value = arguments[0];"
+                        "area.dispatchEvent(new Event('input', {bubbles: true}))", "x\ty\n0\t0\n2,5\t0\n1\t2,5\n")
+                    element(driver, "#fixes button[data-repair='header']").click()
                 else:
                     driver.get(url)
                 driver.execute_script(source)
