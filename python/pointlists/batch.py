@@ -516,7 +516,7 @@ def cluster_pass(client: Any, program: str, directories: Sequence[Path], tally: 
                                  pure=False)
         return None
 
-    in_flight = distributed.as_completed()
+    in_flight = distributed.as_completed(loop=client.loop)
     for _ in range(workers * kChunksInFlightPerWorker):
         future = submit_next()
         if future is None:
