@@ -335,7 +335,19 @@ def run_cluster_chunk(program: str, items: Sequence[Item], event_name: str) -> C
     return run_chunk(program, items, cancel_event_check(event_name))
 
 
-def run_sent_chunk(program: str, inputs: Sequence[tuple[int, Files]],
+# Files as sent to a worker: None stands for DIRECTORY, which does not pickle.
+SentFiles = dict[Union[str, bytes], Union[bytes, None]]
+
+
+def sent(files: Files) -> SentFiles:
+    return {name: value if isinstance(value, bytes) else None for name, value in files.items()}
+
+
+def received(files: SentFiles) -> Files:
+    return {name: pointlists.DIRECTORY if value is None else value for name, value in files.items()}
+
+
+def run_sent_chunk(program: str, inputs: Sequence[tuple[int, SentFiles]],
                    event_name: str) -> ChunkResult:
     """A cluster task under --send-files: the runs on the files sent; the results go back."""
     given_up = cancel_event_check(event_name)
@@ -347,7 +359,7 @@ def run_sent_chunk(program: str, inputs: Sequence[tuple[int, Files]],
             break
         done += 1
         try:
-            number, report, result = run_on_files(program, files)
+            number, report, result = run_on_files(program, received(files))
         except Exception as error:  # noqa: BLE001 - one directory never costs the pass
             outcomes.append(Outcome(index, 0, f"{type(error).__name__}: {error}"))
             continue
@@ -407,7 +419,8 @@ class Tally:
         by_number = ", ".join(f"{number}: {count}" for number, count in sorted(self.stops.items()))
         rate = self.done / seconds if seconds > 0 else float("inf")
         return (f"{self.done} directories, {stopped} stopped" + (f" ({by_number})" if by_number else "")
-                + (f", {self.failures} runner failures" if self.failures else "")
+                + (f", {self.failures} runner failure{'s' if self.failures > 1 else ''}"
+                   if self.failures else "")
                 + f", {rate:.0f} runs/s")
 
     def status(self) -> int:
@@ -547,13 +560,13 @@ def drain(in_flight: Any, program: str, directories: Sequence[Path], tally: Tall
         take_cluster_result(result, program, directories, tally, send_files)
 
 
-def read_inputs(program: str, part: Sequence[Item], tally: Tally) -> list[tuple[int, Files]]:
+def read_inputs(program: str, part: Sequence[Item], tally: Tally) -> list[tuple[int, SentFiles]]:
     """Under --send-files: the client reads each input; a line for each it cannot."""
-    inputs: list[tuple[int, Files]] = []
+    inputs: list[tuple[int, SentFiles]] = []
     failures = []
     for index, directory in part:
         try:
-            inputs.append((index, read_into(program, directory)))
+            inputs.append((index, sent(read_into(program, directory))))
         except RunnerFailure as failure:
             failures.append(Outcome(index, 0, str(failure)))
         except OSError as error:
@@ -617,6 +630,12 @@ def open_cluster(address: str, timeout: float) -> tuple[Any, int]:
                      "distributed.comm.timeouts.connect": f"{timeout}s"})
     quiet_dask()
     try:
+        # A client refused its address hangs in its own clean-up.
+        comm = dask_module("distributed.comm")
+        comm.addressing.parse_host_port(comm.parse_address(address)[1])
+    except Exception as error:  # noqa: BLE001
+        raise ClusterError(f"no cluster at {address}: {one_line(error)}") from None
+    try:
         client = Client(address, timeout=timeout, set_as_default=False)
     except Exception as error:  # noqa: BLE001 - a bad address, a refused or silent port
         raise ClusterError(f"no cluster at {address}: {one_line(error)}") from None
@@ -639,10 +658,11 @@ def check_workers(client: Any, address: str) -> None:
 
     try:
         client.run(batch.worker_ready)
-    except ImportError:
-        raise ClusterError(f"a worker at {address} cannot import the package pointlists:"
-                           " install python3-pointlists on every worker") from None
     except Exception as error:  # noqa: BLE001
+        # The worker's import error comes back wrapped, as its text.
+        if isinstance(error, ImportError) or "No module named 'pointlists" in str(error):
+            raise ClusterError(f"a worker at {address} cannot import the package pointlists:"
+                               " install python3-pointlists on every worker") from None
         raise ClusterError(f"the workers at {address} cannot be used: {one_line(error)}") from None
 
 
