@@ -484,10 +484,11 @@ def local_pass(program: str, directories: Sequence[Path], tally: Tally, workers:
     items = remove_all_old_results(program, directories, tally, size, workers)
     given_up = threading.Event()
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        pending = [pool.submit(run_chunk, program, part, given_up.is_set)
-                   for part in chunked(items, size)]
+        pending: list[concurrent.futures.Future[ChunkResult]] = []
         taken = set()
         try:
+            for part in chunked(items, size):
+                pending.append(pool.submit(run_chunk, program, part, given_up.is_set))
             for future in concurrent.futures.as_completed(pending):
                 tally.take(future.result())
                 taken.add(future)
@@ -530,12 +531,12 @@ def cluster_pass(client: Any, program: str, directories: Sequence[Path], tally: 
         return None
 
     in_flight = distributed.as_completed(loop=client.loop)
-    for _ in range(workers * kChunksInFlightPerWorker):
-        future = submit_next()
-        if future is None:
-            break
-        in_flight.add(future)
     try:
+        for _ in range(workers * kChunksInFlightPerWorker):
+            future = submit_next()
+            if future is None:
+                break
+            in_flight.add(future)
         for future in in_flight:
             take_cluster_result(future.result(), program, directories, tally, send_files)
             following = submit_next()

@@ -509,3 +509,20 @@ def test_a_lost_scheduler_ends_the_pass_with_its_own_status(tmp_path, workers):
                         err.splitlines()[-1]), err[-500:]
     assert not any((root / name / "output2.txt").read_bytes() == OLD for name in names
                    if (root / name / "output2.txt").exists())
+
+
+def test_only_the_cluster_needs_dask(tmp_path):
+    (tmp_path / "d").mkdir()
+    (tmp_path / "d" / "input2.txt").write_bytes(TRIANGLE)
+    # As on a machine without Dask: its modules cannot be imported.
+    without_dask = ("import sys\nsys.modules.update(dask=None, distributed=None)\n"
+                    "from pointlists.batch import main\nsys.exit(main(sys.argv[1:]))\n")
+    local = subprocess.run([PYTHON, "-c", without_dask, "tarvel", "d"], cwd=tmp_path,
+                           capture_output=True, timeout=60)
+    assert local.returncode == 0, local.stderr
+    assert (tmp_path / "d" / "output2.txt").exists()
+    remote = subprocess.run([PYTHON, "-c", without_dask, "--scheduler", "tcp://127.0.0.1:1",
+                             "tarvel", "d"], cwd=tmp_path, capture_output=True, timeout=60)
+    assert remote.returncode == 2
+    assert remote.stderr == (b"pointlists-batch: --scheduler needs Dask's distributed:"
+                             b" install python3-distributed\n")
