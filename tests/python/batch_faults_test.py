@@ -526,3 +526,38 @@ def test_only_the_cluster_needs_dask(tmp_path):
     assert remote.returncode == 2
     assert remote.stderr == (b"pointlists-batch: --scheduler needs Dask's distributed:"
                              b" install python3-distributed\n")
+
+
+def manual_displays() -> list[str]:
+    """The literal displays of the command's manual page, unescaped."""
+    page = (Path(__file__).parents[2] / "man" / "pointlists-batch.1").read_text()
+    return [block.split("\n.Ed")[0].replace("\\e", "\\")
+            for block in page.split(".Bd -literal -offset indent\n")[1:]]
+
+
+def test_the_manual_example_does_what_the_page_says(tmp_path):
+    script = os.environ.get("BATCH_COMMAND")
+    if not script:
+        pytest.skip("BATCH_COMMAND names no pointlists-batch script")
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "pointlists-batch").symlink_to(script)
+    for name, content in (("a16", TRIANGLE), ("a17", b"3\n0 0\nzero 0\n1 1\n"), ("a18", None)):
+        (tmp_path / "runs" / name).mkdir(parents=True)
+        (tmp_path / "runs" / name / "output2.txt").write_bytes(OLD)
+        if content is not None:
+            (tmp_path / "runs" / name / "input2.txt").write_bytes(content)
+    example = manual_displays()[0]
+    done = subprocess.run(["sh", "-c", example], cwd=tmp_path, capture_output=True, timeout=60,
+                          env={**os.environ, "PATH": f"{bin_dir}:{os.environ['PATH']}"})
+    lines = sorted(masked(done.stderr.splitlines()[:-1]))
+    assert lines == [b"runs/a17: Runtime error 106 at LLLLLLLL",
+                     b"runs/a18: Runtime error   2 at LLLLLLLL"], done.stderr
+    # The listing names the input left without a result.
+    assert done.stdout == b"runs/a17/input2.txt\n"
+    assert (tmp_path / "runs" / "a16" / "output2.txt").read_bytes() != OLD
+    assert not (tmp_path / "runs" / "a18" / "output2.txt").exists()
+    named = subprocess.run(["sh", "-c", "pointlists-batch tarvel runs/*/"], cwd=tmp_path,
+                           capture_output=True, timeout=60,
+                           env={**os.environ, "PATH": f"{bin_dir}:{os.environ['PATH']}"})
+    assert sorted(masked(named.stderr.splitlines()[:-1])) == lines
