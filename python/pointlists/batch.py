@@ -668,21 +668,27 @@ def check_workers(client: Any, address: str) -> None:
 
 
 def workers_see_files(client: Any, directories: Sequence[Path]) -> bool:
-    """Each worker reads back a fresh token from a probe file beside the first, middle and last directory."""
+    """Each worker reads back a fresh token from a probe file beside the first, middle and last directory.
+
+    Where the parent cannot be written, the probe goes in the directory itself.
+    """
     from pointlists import batch
 
     token = secrets.token_hex(16).encode()
+    name = f".pointlists-batch-probe-{token.decode()}".encode()
     probes = []
     try:
         for index in sorted({0, len(directories) // 2, len(directories) - 1}):
-            parent = os.path.dirname(os.path.abspath(directories[index]).rstrip(b"/")) or b"/"
-            path = os.path.join(parent, f".pointlists-batch-probe-{token.decode()}".encode())
-            try:
-                with open(path, "xb") as stream:
-                    stream.write(token)
-            except OSError:
-                continue
-            probes.append(path)
+            directory = os.path.abspath(directories[index]).rstrip(b"/") or b"/"
+            for place in (os.path.dirname(directory) or b"/", directory):
+                path = os.path.join(place, name)
+                try:
+                    with open(path, "xb") as stream:
+                        stream.write(token)
+                except OSError:
+                    continue
+                probes.append(path)
+                break
         if not probes:
             return True  # nowhere to write a probe: the runs themselves will say
         for path in probes:

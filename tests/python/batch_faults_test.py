@@ -561,3 +561,16 @@ def test_the_manual_example_does_what_the_page_says(tmp_path):
                            capture_output=True, timeout=60,
                            env={**os.environ, "PATH": f"{bin_dir}:{os.environ['PATH']}"})
     assert sorted(masked(named.stderr.splitlines()[:-1])) == lines
+
+
+@pytest.mark.parametrize("address,remote", [
+    ("tcp://127.0.0.1:8786", False),
+    ("localhost:8786", False),
+    (f"tcp://{socket.gethostname()}:8786", False),
+    ("tcp://[::1]:8786", False),
+    ("tcp://192.0.2.1:8786", True),  # a documentation address: never this machine's
+])
+def test_files_are_sent_by_default_only_to_another_machine(address, remote):
+    from pointlists import batch
+
+    assert batch.is_remote(address) == remote
