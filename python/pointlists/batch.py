@@ -10,8 +10,8 @@ soon as its chunk is done; a failure of the runner itself (a DIR that is no
 directory, an input that is a FIFO, a result that cannot be written) as
 `DIR: ` and the system's message, and the pass goes on.
 
-Without --scheduler the runs share this process's threads: the library
-and the file calls release the GIL. With --scheduler tcp://HOST:PORT the
+Without --scheduler the runs share worker processes forked from this one.
+With --scheduler tcp://HOST:PORT the
 directories go in chunks, one task each, to a running Dask cluster, whose
 workers must see the same paths (checked first) or are sent the files
 (--send-files).
@@ -22,11 +22,13 @@ from __future__ import annotations
 import argparse
 import collections
 import concurrent.futures
+import concurrent.futures.process
 import errno
 import importlib
 import ipaddress
 import logging
 import math
+import multiprocessing
 import os
 import secrets
 import signal
@@ -456,7 +458,7 @@ def on_signal(number: int, _frame: Any) -> None:
 
 
 def remove_all_old_results(program: str, directories: Sequence[Path], tally: Tally,
-                           size: int, threads: int) -> list[Item]:
+                           size: int, pool: concurrent.futures.Executor) -> list[Item]:
     """Every old result, before any run; the directories left to run.
 
     A signal meanwhile waits for the last one: cut halfway, the directories
@@ -464,40 +466,100 @@ def remove_all_old_results(program: str, directories: Sequence[Path], tally: Tal
     """
     interrupted: Interrupted | None = None
     items = list(enumerate(directories))
-    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-        remaining = {pool.submit(remove_chunk, program, part) for part in chunked(items, size)}
-        while remaining:
-            try:
-                for future in concurrent.futures.as_completed(list(remaining)):
-                    remaining.discard(future)
-                    tally.take(future.result())
-            except Interrupted as signalled:
-                interrupted = signalled
+    parts = {pool.submit(this().remove_chunk, program, part): part for part in chunked(items, size)}
+    remaining = set(parts)
+    while remaining:
+        try:
+            for future in concurrent.futures.as_completed(list(remaining)):
+                remaining.discard(future)
+                try:
+                    result = future.result()
+                except concurrent.futures.process.BrokenProcessPool:
+                    result = remove_chunk(program, parts[future])
+                tally.take(result)
+        except Interrupted as signalled:
+            interrupted = signalled
     if interrupted is not None:
         raise interrupted
     return [item for item in items if item[0] not in tally.failed]
 
 
+def this() -> Any:
+    """This module by its name, as the workers import it, even when it runs as __main__."""
+    return importlib.import_module("pointlists.batch")
+
+
+# In a local worker process: set when the pass is given up.
+given_up_here: Any = None
+
+
+def start_local_worker(given_up: Any) -> None:
+    """In each forked worker: signals are the command's to take; it sets given_up."""
+    global given_up_here
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    given_up_here = given_up
+
+
+def run_local_chunk(program: str, items: Sequence[Item]) -> ChunkResult:
+    return run_chunk(program, items, given_up_here.is_set)
+
+
+def local_workers(workers: int) -> tuple[concurrent.futures.Executor, Any]:
+    """The pool the runs share, and the flag that gives the pass up.
+
+    Processes forked from this one, not threads: a run and its file calls
+    take some 45 us, most of it holding the interpreter's lock, so that
+    threads only queue for it (20,000 directories: 22,600 runs/s on one
+    thread, 7,100 on four, 3,500 on eight). One worker runs on a thread
+    here, with no fork.
+    """
+    flag: Any
+    if workers == 1:
+        flag = threading.Event()
+        this().given_up_here = flag
+        return concurrent.futures.ThreadPoolExecutor(1), flag
+    context = multiprocessing.get_context("fork")
+    flag = context.Event()
+    pool = concurrent.futures.ProcessPoolExecutor(workers, mp_context=context,
+                                                  initializer=this().start_local_worker,
+                                                  initargs=(flag,))
+    return pool, flag
+
+
 def local_pass(program: str, directories: Sequence[Path], tally: Tally, workers: int,
                chunk: int | None) -> None:
     size = chunk or chunk_size(len(directories), workers, 1, kLargestLocalChunk)
-    items = remove_all_old_results(program, directories, tally, size, workers)
-    given_up = threading.Event()
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
-        pending: list[concurrent.futures.Future[ChunkResult]] = []
+    pool, given_up = local_workers(workers)
+    with pool:
+        items = remove_all_old_results(program, directories, tally, size, pool)
+        parts: dict[concurrent.futures.Future[ChunkResult], Sequence[Item]] = {}
         taken = set()
+        lost: list[Sequence[Item]] = []
         try:
             for part in chunked(items, size):
-                pending.append(pool.submit(run_chunk, program, part, given_up.is_set))
-            for future in concurrent.futures.as_completed(pending):
-                tally.take(future.result())
+                parts[pool.submit(this().run_local_chunk, program, part)] = part
+            for future in concurrent.futures.as_completed(parts):
                 taken.add(future)
+                try:
+                    tally.take(future.result())
+                except concurrent.futures.process.BrokenProcessPool:
+                    lost.append(parts[future])
+            if lost:
+                # A worker died (the kernel's OOM killer, a kill): its chunk
+                # and those queued behind it run again here.
+                say(tally.stream, "a worker process died: its directories run again in the command")
+                for part in lost:
+                    tally.take(run_chunk(program, part, given_up.is_set))
         except Interrupted:
             # The running chunks stop at their next directory and say what they did.
             given_up.set()
-            for future in pending:
+            for future in parts:
                 if future not in taken and not future.cancel():
-                    tally.take(future.result())
+                    try:
+                        tally.take(future.result())
+                    except concurrent.futures.process.BrokenProcessPool:
+                        pass
             raise
 
 
@@ -511,8 +573,8 @@ def cluster_pass(client: Any, program: str, directories: Sequence[Path], tally: 
 
     size = chunk or chunk_size(len(directories), workers, kSmallestClusterChunk,
                                kLargestClusterChunk)
-    items = remove_all_old_results(program, directories, tally, size,
-                                   len(os.sched_getaffinity(0)))
+    with concurrent.futures.ThreadPoolExecutor(1) as pool:
+        items = remove_all_old_results(program, directories, tally, size, pool)
     # A worker's working directory is its own: it is given absolute paths.
     event_name = f"pointlists-batch-{secrets.token_hex(8)}"
     event = distributed.Event(event_name, client=client)
@@ -737,7 +799,7 @@ def parse_arguments(argv: Sequence[str]) -> argparse.Namespace:
                         help="the names in --from's FILE end with a NUL byte, as find -print0 writes them")
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--workers", type=int, metavar="N",
-                       help="threads of this process (default: one per core it may use)")
+                       help="worker processes (default: one per core this process may use)")
     where.add_argument("--scheduler", metavar="tcp://HOST:PORT",
                        help="the scheduler of a running Dask cluster")
     parser.add_argument("--chunk", type=int, metavar="N",

@@ -276,9 +276,9 @@ def wait_for_runs(root: Path, names: list[str]) -> None:
 
 
 def interrupt_when_running(process, root: Path, names: list[str]) -> None:
-    """SIGINT once the first new results are there, before the last."""
+    """SIGINT to the command's group once the first new results are there, before the last."""
     wait_for_runs(root, names)
-    process.send_signal(signal.SIGINT)
+    os.killpg(process.pid, signal.SIGINT)
 
 
 def check_cut_pass(tmp_path, root, names, stderr: bytes, status: int):
@@ -307,15 +307,42 @@ def check_cut_pass(tmp_path, root, names, stderr: bytes, status: int):
     return int(done[1])
 
 
-def test_ctrl_c_in_process(tmp_path):
+@pytest.mark.parametrize("workers", ["1", "3"])  # on a thread; in forked processes
+def test_ctrl_c_in_process(tmp_path, workers):
     root = tmp_path / "tree"
-    names = long_tree(root, 6000)
-    process = subprocess.Popen(COMMAND + ["--workers", "1", "tarvel", *names], cwd=root,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    names = long_tree(root, 6000 * int(workers))
+    # As a terminal sends it: to the whole process group.
+    process = subprocess.Popen(COMMAND + ["--workers", workers, "tarvel", *names], cwd=root,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
     interrupt_when_running(process, root, names)
     out, err = process.communicate(timeout=60)
     assert out == b""
     check_cut_pass(tmp_path, root, names, err, process.returncode)
+
+
+def test_a_killed_worker_process_costs_no_run_in_process(tmp_path):
+    root = tmp_path / "tree"
+    names = long_tree(root, 12000)
+    process = subprocess.Popen(COMMAND + ["--workers", "3", "tarvel", *names], cwd=root,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wait_for_runs(root, names)
+    children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
+    os.kill(int(children[0]), signal.SIGKILL)
+    out, err = process.communicate(timeout=120)
+    kinds = native_kinds(tmp_path)
+    *lines, summary = err.splitlines()
+    if lines and lines[0].startswith(b"pointlists-batch: "):
+        assert lines.pop(0) == (b"pointlists-batch: a worker process died:"
+                                b" its directories run again in the command")
+    assert process.returncode == 1, err
+    expected = sorted(f"{name}: ".encode() for index, name in enumerate(names)
+                      if kinds[index % len(KINDS)] is None)
+    assert sorted(line[:line.index(b": ") + 2] for line in lines) == expected
+    assert summary.startswith(f"{len(names)} directories, {len(expected)} stopped".encode())
+    for index, name in enumerate(names):
+        result = root / name / "output2.txt"
+        assert (result.read_bytes() if result.exists() else None) == kinds[index % len(KINDS)]
 
 
 # ---- On a cluster --------------------------------------------------------
@@ -364,7 +391,8 @@ def test_ctrl_c_on_a_cluster_leaves_no_task_behind(tmp_path, workers):
     root = tmp_path / "tree"
     names = long_tree(root, 8000)
     process = subprocess.Popen(COMMAND + ["--scheduler", address, "--chunk", "100", "tarvel", *names],
-                               cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                               cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
     interrupt_when_running(process, root, names)
     out, err = process.communicate(timeout=60)
     assert out == b""
