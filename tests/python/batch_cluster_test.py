@@ -1,11 +1,12 @@
-"""pointlists-batch against the native programs, on a real Dask cluster.
+"""pointlists-batch against the native programs, on a real Dask cluster and in-process.
 
 A scheduler and two workers are started on 127.0.0.1 as separate
-processes (`dask scheduler`, `dask worker`), and the command runs over a
+processes (`dask scheduler`, `dask worker`), and the command runs, there
+and on its own worker processes, over a
 tree of a few thousand directories of mixed inputs: ordinary lists, every
 stop an input can reach, missing inputs, an input that is a directory, and
 old results. The same tree, copied, is run through the native program one
-process per directory as the README's recipe runs it. Every file of both
+process per directory by the README's recipe itself. Every file of both
 trees, every report line (the location aside: the library's digits name
 its own code) and the exit status must agree. Every process started here
 is stopped, whatever the outcome.
@@ -306,11 +307,11 @@ def test_an_unreachable_scheduler_is_no_stop(tmp_path):
     (tmp_path / "d").mkdir()
     (tmp_path / "d" / "output2.txt").write_bytes(b"old\r\n")
     done = subprocess.run([PYTHON, "-m", "pointlists.batch", "--scheduler",
-                           f"tcp://127.0.0.1:{free_port()}", "tarvel", "d"], cwd=tmp_path,
-                          capture_output=True, timeout=120,
-                          env={**os.environ, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+                           f"tcp://127.0.0.1:{free_port()}", "--timeout", "2", "tarvel", "d"],
+                          cwd=tmp_path, capture_output=True, timeout=120)
     assert done.returncode == 2, done.stderr
-    assert done.stderr.startswith(b"pointlists-batch: no cluster at tcp://127.0.0.1:")
+    assert re.fullmatch(rb"pointlists-batch: no cluster at tcp://127\.0\.0\.1:\d+: [^\n]*\n",
+                        done.stderr), done.stderr
     assert (tmp_path / "d" / "output2.txt").read_bytes() == b"old\r\n"
 
 
