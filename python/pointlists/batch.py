@@ -494,10 +494,13 @@ given_up_here: Any = None
 
 
 def start_local_worker(given_up: Any) -> None:
-    """In each forked worker: signals are the command's to take; it sets given_up."""
+    """In each forked worker: signals are the command's to take; it sets given_up.
+
+    A worker whose command is gone ends once its chunk is done, as its queue closes.
+    """
     global given_up_here
     signal.signal(signal.SIGINT, signal.SIG_IGN)
-    signal.signal(signal.SIGTERM, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
     given_up_here = given_up
 
 
