@@ -71,7 +71,7 @@ timed recipe env PATH="$build/hull:$PATH" "${on_cores[@]}" sh -c "$pass"
 recipe=$seconds
 row "the README's xargs recipe" "$recipe" "$recipe"
 timed in-process "${on_cores[@]}" "$python" "$batch" tarvel --from "$work/list" -0
-row "\`pointlists-batch\`, in-process, $count threads" "$seconds" "$recipe"
+row "\`pointlists-batch\`, $count worker processes" "$seconds" "$recipe"
 grep -q ' directories, 0 stopped, ' "$work/err" || fail "in-process: $(cat "$work/err")"
 
 if "$python" -c 'import distributed' 2>/dev/null; then
