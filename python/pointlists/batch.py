@@ -37,7 +37,7 @@ import stat
 import sys
 import threading
 import time
-from typing import Any, Callable, Iterable, Iterator, NamedTuple, Sequence, Union
+from typing import Any, Callable, Iterator, NamedTuple, Sequence, Union
 from urllib.parse import urlsplit
 
 import pointlists
@@ -60,7 +60,7 @@ kTerminated = 143
 
 # Chunks per worker when none is given: enough to even out slow chunks,
 # few enough, and each large enough (a run with its files takes some
-# 70 us, a cluster task some milliseconds of the scheduler's), that the
+# 45 us, a cluster task some milliseconds of the scheduler's), that the
 # cost per chunk stays small beside the runs.
 kChunksPerWorker = 4
 kSmallestClusterChunk = 64
@@ -382,9 +382,7 @@ def read_probe(path: Path) -> bytes:
 
 
 def worker_ready() -> bool:
-    """On each worker before the pass: the module imported, its library loaded."""
-    import pointlists  # noqa: F401
-
+    """On each worker before the pass: calling it imports this module, and so the library."""
     return True
 
 
