@@ -24,7 +24,8 @@ from pathlib import Path
 import pytest
 
 from batch_cluster_test import (DASK, PYTHON, binary, masked, native_pass, tree_contents,
-                                free_port, processes)  # noqa: F401 - the fixture
+                                free_port)
+from batch_cluster_test import processes  # noqa: F401 - the fixture the cluster's needs
 
 COMMAND = [PYTHON, "-m", "pointlists.batch"]
 TRIANGLE = b"3\n0 0\n1 0\n0 1\n"
@@ -281,10 +282,10 @@ def interrupt_when_running(process, root: Path, names: list[str]) -> None:
     os.killpg(process.pid, signal.SIGINT)
 
 
-def check_cut_pass(tmp_path, root, names, stderr: bytes, status: int):
+def check_cut_pass(tmp_path, root, names, stderr: bytes, status: int, expected_status=130):
     """Every promise at an early end: a result exactly where a run of this pass completed."""
     kinds = native_kinds(tmp_path)
-    assert status == 130, stderr
+    assert status == expected_status, stderr
     *lines, summary, last = stderr.splitlines()
     assert b"Traceback" not in stderr
     done = re.fullmatch(rb"pointlists-batch: interrupted: (\d+) of (\d+) directories done", last)
@@ -307,18 +308,26 @@ def check_cut_pass(tmp_path, root, names, stderr: bytes, status: int):
     return int(done[1])
 
 
-@pytest.mark.parametrize("workers", ["1", "3"])  # on a thread; in forked processes
-def test_ctrl_c_in_process(tmp_path, workers):
+@pytest.mark.parametrize("workers,by", [
+    ("1", "SIGINT"),  # on a thread of the command
+    ("3", "SIGINT"),  # on forked workers, the signal to all as a terminal sends it
+    ("3", "SIGTERM"),  # to the command alone
+])
+def test_a_signal_in_process(tmp_path, workers, by):
     root = tmp_path / "tree"
     names = long_tree(root, 6000 * int(workers))
-    # As a terminal sends it: to the whole process group.
     process = subprocess.Popen(COMMAND + ["--workers", workers, "tarvel", *names], cwd=root,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                start_new_session=True)
-    interrupt_when_running(process, root, names)
+    if by == "SIGINT":
+        interrupt_when_running(process, root, names)
+    else:
+        wait_for_runs(root, names)
+        process.terminate()
     out, err = process.communicate(timeout=60)
     assert out == b""
-    check_cut_pass(tmp_path, root, names, err, process.returncode)
+    check_cut_pass(tmp_path, root, names, err, process.returncode,
+                   130 if by == "SIGINT" else 143)
 
 
 def test_a_killed_worker_process_costs_no_run_in_process(tmp_path):
@@ -602,3 +611,19 @@ def test_files_are_sent_by_default_only_to_another_machine(address, remote):
     from pointlists import batch
 
     assert batch.is_remote(address) == remote
+
+
+def test_one_worker_per_core_this_process_may_use(tmp_path):
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 3:
+        pytest.skip("fewer than 3 cores to choose 2 from")
+    root = tmp_path / "tree"
+    names = long_tree(root, 20000)
+    cores = f"{allowed[0]},{allowed[1]}"
+    process = subprocess.Popen(["taskset", "-c", cores, *COMMAND, "tarvel", *names], cwd=root,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wait_for_runs(root, names)
+    children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
+    out, err = process.communicate(timeout=120)
+    assert process.returncode == 1, err
+    assert len(children) == 2
