@@ -879,10 +879,11 @@ def main(argv: Sequence[str] | None = None) -> int:
         say(stream, tally.summary(seconds))
         say(stream, f"interrupted: {tally.done} of {len(directories)} directories done")
         return signalled.status
-    except Exception as error:  # noqa: BLE001 - the cluster gone mid-pass
+    except Exception as error:  # noqa: BLE001 - the cluster gone mid-pass, or worse
         seconds = time.perf_counter() - start
+        what = "the cluster failed" if arguments.scheduler else "the pass failed"
         say(stream, tally.summary(seconds))
-        say(stream, f"the cluster failed: {one_line(error)}: {tally.done} of {len(directories)}"
+        say(stream, f"{what}: {one_line(error)}: {tally.done} of {len(directories)}"
                     " directories done")
         return kClusterLost
     finally:
