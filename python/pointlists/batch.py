@@ -451,8 +451,50 @@ class Interrupted(Exception):
         self.status = status
 
 
-def on_signal(number: int, _frame: Any) -> None:
-    raise Interrupted(kTerminated if number == signal.SIGTERM else kInterrupted)
+class Signals:
+    """SIGINT and SIGTERM as a flag that the pass looks at between waits.
+
+    Raised from the handler, the exception could land inside a lock's
+    acquiring (a future's, the pool's) and leave it held for good. A
+    second signal ends the command at once.
+    """
+
+    def __init__(self) -> None:
+        self.status = 0
+        self.previous: dict[int, Any] = {}
+
+    def install(self) -> None:
+        for number in (signal.SIGINT, signal.SIGTERM):
+            self.previous[number] = signal.signal(number, self.handle)
+
+    def restore(self) -> None:
+        for number, handler in self.previous.items():
+            signal.signal(number, handler)
+
+    def handle(self, number: int, _frame: Any) -> None:
+        status = kTerminated if number == signal.SIGTERM else kInterrupted
+        if self.status:
+            os._exit(status)
+        self.status = status
+
+    def check(self) -> None:
+        if self.status:
+            raise Interrupted(self.status)
+
+
+signals = Signals()
+# How long a wait lasts before the pass looks at the signals again.
+kSignalPollSeconds = 0.05
+
+
+def completed(futures: set[concurrent.futures.Future[ChunkResult]]
+              ) -> Iterator[concurrent.futures.Future[ChunkResult]]:
+    """The futures as they complete, taken out of futures; it stops early once a signal has come."""
+    while futures and not signals.status:
+        done, _ = concurrent.futures.wait(futures, timeout=kSignalPollSeconds,
+                                          return_when=concurrent.futures.FIRST_COMPLETED)
+        futures -= done
+        yield from done
 
 
 def remove_all_old_results(program: str, directories: Sequence[Path], tally: Tally,
@@ -462,23 +504,15 @@ def remove_all_old_results(program: str, directories: Sequence[Path], tally: Tal
     A signal meanwhile waits for the last one: cut halfway, the directories
     not yet reached would keep results that pass for this pass's.
     """
-    interrupted: Interrupted | None = None
     items = list(enumerate(directories))
     parts = {pool.submit(this().remove_chunk, program, part): part for part in chunked(items, size)}
-    remaining = set(parts)
-    while remaining:
+    for future in concurrent.futures.as_completed(parts):
         try:
-            for future in concurrent.futures.as_completed(list(remaining)):
-                remaining.discard(future)
-                try:
-                    result = future.result()
-                except concurrent.futures.process.BrokenProcessPool:
-                    result = remove_chunk(program, parts[future])
-                tally.take(result)
-        except Interrupted as signalled:
-            interrupted = signalled
-    if interrupted is not None:
-        raise interrupted
+            result = future.result()
+        except concurrent.futures.process.BrokenProcessPool:
+            result = remove_chunk(program, parts[future])
+        tally.take(result)
+    signals.check()
     return [item for item in items if item[0] not in tally.failed]
 
 
@@ -534,34 +568,31 @@ def local_pass(program: str, directories: Sequence[Path], tally: Tally, workers:
     pool, given_up = local_workers(workers)
     with pool:
         items = remove_all_old_results(program, directories, tally, size, pool)
-        parts: dict[concurrent.futures.Future[ChunkResult], Sequence[Item]] = {}
-        taken = set()
+        parts = {pool.submit(this().run_local_chunk, program, part): part
+                 for part in chunked(items, size)}
+        pending = set(parts)
         lost: list[Sequence[Item]] = []
-        try:
-            for part in chunked(items, size):
-                parts[pool.submit(this().run_local_chunk, program, part)] = part
-            for future in concurrent.futures.as_completed(parts):
-                taken.add(future)
-                try:
-                    tally.take(future.result())
-                except concurrent.futures.process.BrokenProcessPool:
-                    lost.append(parts[future])
-            if lost:
-                # A worker died (the kernel's OOM killer, a kill): its chunk
-                # and those queued behind it run again here.
-                say(tally.stream, "a worker process died: its directories run again in the command")
-                for part in lost:
-                    tally.take(run_chunk(program, part, given_up.is_set))
-        except Interrupted:
+        for future in completed(pending):
+            try:
+                tally.take(future.result())
+            except concurrent.futures.process.BrokenProcessPool:
+                lost.append(parts[future])
+        if lost and not signals.status:
+            # A worker died (the kernel's OOM killer, a kill): its chunk
+            # and those queued behind it run again here.
+            say(tally.stream, "a worker process died: its directories run again in the command")
+            for part in lost:
+                tally.take(run_chunk(program, part, lambda: bool(signals.status)))
+        if signals.status:
             # The running chunks stop at their next directory and say what they did.
             given_up.set()
-            for future in parts:
-                if future not in taken and not future.cancel():
+            for future in pending:
+                if not future.cancel():
                     try:
                         tally.take(future.result())
                     except concurrent.futures.process.BrokenProcessPool:
                         pass
-            raise
+        signals.check()
 
 
 def cluster_pass(client: Any, program: str, directories: Sequence[Path], tally: Tally,
@@ -593,29 +624,39 @@ def cluster_pass(client: Any, program: str, directories: Sequence[Path], tally: 
                                  pure=False)
         return None
 
-    in_flight = distributed.as_completed(loop=client.loop)
-    try:
-        for _ in range(workers * kChunksInFlightPerWorker):
-            future = submit_next()
-            if future is None:
-                break
-            in_flight.add(future)
-        for future in in_flight:
+    in_flight: set[Any] = set()
+    # Set by each chunk's end, from the client's own thread.
+    woken = threading.Event()
+
+    def hand_out() -> bool:
+        future = None if signals.status else submit_next()
+        if future is None:
+            return False
+        in_flight.add(future)
+        future.add_done_callback(lambda _: woken.set())
+        return True
+
+    for _ in range(workers * kChunksInFlightPerWorker):
+        if not hand_out():
+            break
+    while in_flight and not signals.status:
+        woken.wait(kSignalPollSeconds)
+        woken.clear()
+        for future in [future for future in in_flight if future.done()]:
+            in_flight.discard(future)
             take_cluster_result(future.result(), program, directories, tally, send_files)
-            following = submit_next()
-            if following is not None:
-                in_flight.add(following)
-    except Interrupted:
+            hand_out()
+    if signals.status:
         # The running chunks stop at their next directory and say what they did.
         event.set()
         drain(in_flight, program, directories, tally, send_files)
-        raise
+        signals.check()
 
 
-def drain(in_flight: Any, program: str, directories: Sequence[Path], tally: Tally,
+def drain(in_flight: set[Any], program: str, directories: Sequence[Path], tally: Tally,
           send_files: bool) -> None:
     deadline = time.monotonic() + kDrainSeconds
-    for future in list(in_flight.futures):
+    for future in in_flight:
         try:
             result = future.result(timeout=max(0.1, deadline - time.monotonic()))
         except Exception:  # noqa: BLE001 - a chunk that cannot say is cancelled
@@ -704,12 +745,26 @@ def open_cluster(address: str, timeout: float) -> tuple[Any, int]:
     except Exception as error:  # noqa: BLE001 - a bad address, a refused or silent port
         raise ClusterError(f"no cluster at {address}: {one_line(error)}") from None
     try:
-        client.wait_for_workers(1, timeout=timeout)
-    except Exception:  # noqa: BLE001 - a time limit, or the scheduler gone meanwhile
-        client.close()
-        raise ClusterError(f"no workers at {address} within {timeout:g} s (--timeout)") from None
-    workers = len(client.scheduler_info()["workers"])
-    return client, max(1, workers)
+        return client, wait_for_workers(client, address, timeout)
+    except BaseException:
+        close_quietly(client)
+        raise
+
+
+def wait_for_workers(client: Any, address: str, timeout: float) -> int:
+    """The count of the cluster's workers, once there is one."""
+    deadline = time.monotonic() + timeout
+    while True:
+        signals.check()
+        try:
+            workers = len(client.scheduler_info()["workers"])
+        except Exception:  # noqa: BLE001 - the scheduler gone meanwhile
+            workers = 0
+        if workers:
+            return workers
+        if time.monotonic() > deadline:
+            raise ClusterError(f"no workers at {address} within {timeout:g} s (--timeout)")
+        time.sleep(0.1)
 
 
 def one_line(error: BaseException) -> str:
@@ -851,13 +906,14 @@ def main(argv: Sequence[str] | None = None) -> int:
         say(stream, f"--from {arguments.from_file}: {error.strerror}")
         return kNotStarted
     tally = Tally(directories, stream)
-    previous = {number: signal.signal(number, on_signal) for number in (signal.SIGINT, signal.SIGTERM)}
+    signals.install()
     client = None
     start = time.perf_counter()
     try:
         if arguments.scheduler:
             client, workers = open_cluster(arguments.scheduler, arguments.timeout)
             check_workers(client, arguments.scheduler)
+            signals.check()
             send_files = arguments.send_files
             if not send_files and directories and not workers_see_files(client, directories):
                 if is_remote(arguments.scheduler):
@@ -866,6 +922,7 @@ def main(argv: Sequence[str] | None = None) -> int:
                 else:
                     raise ClusterError(f"the workers at {arguments.scheduler} do not see these files"
                                        " at the same paths (use --send-files)")
+            signals.check()
             cluster_pass(client, arguments.program, directories, tally, workers, arguments.chunk,
                          send_files)
         else:
@@ -887,10 +944,9 @@ def main(argv: Sequence[str] | None = None) -> int:
                     " directories done")
         return kClusterLost
     finally:
-        for number, handler in previous.items():
-            signal.signal(number, handler)
         if client is not None:
             close_quietly(client)
+        signals.restore()
     seconds = time.perf_counter() - start
     stream.write(tally.summary(seconds).encode() + b"\n")
     stream.flush()
