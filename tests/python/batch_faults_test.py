@@ -313,12 +313,11 @@ def check_cut_pass(tmp_path, root, names, stderr: bytes, status: int, expected_s
     ("3", "SIGINT"),  # on forked workers, the signal to all as a terminal sends it
     ("3", "SIGTERM"),  # to the command alone
 ])
-def test_a_signal_in_process(tmp_path, workers, by):
+def test_a_signal_in_process(tmp_path, processes, workers, by):
     root = tmp_path / "tree"
     names = long_tree(root, 6000 * int(workers))
-    process = subprocess.Popen(COMMAND + ["--workers", workers, "tarvel", *names], cwd=root,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True)
+    process = processes.start(COMMAND + ["--workers", workers, "tarvel", *names], cwd=root,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if by == "SIGINT":
         interrupt_when_running(process, root, names)
     else:
@@ -330,10 +329,10 @@ def test_a_signal_in_process(tmp_path, workers, by):
                    130 if by == "SIGINT" else 143)
 
 
-def test_a_killed_worker_process_costs_no_run_in_process(tmp_path):
+def test_a_killed_worker_process_costs_no_run_in_process(tmp_path, processes):
     root = tmp_path / "tree"
     names = long_tree(root, 12000)
-    process = subprocess.Popen(COMMAND + ["--workers", "3", "tarvel", *names], cwd=root,
+    process = processes.start(COMMAND + ["--workers", "3", "tarvel", *names], cwd=root,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wait_for_runs(root, names)
     children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
@@ -395,13 +394,12 @@ def snapshot(root: Path, names: list[str]) -> dict:
     return {name: (root / name / "output2.txt").exists() for name in names}
 
 
-def test_ctrl_c_on_a_cluster_leaves_no_task_behind(tmp_path, workers):
+def test_ctrl_c_on_a_cluster_leaves_no_task_behind(tmp_path, processes, workers):
     address = workers(2)
     root = tmp_path / "tree"
     names = long_tree(root, 8000)
-    process = subprocess.Popen(COMMAND + ["--scheduler", address, "--chunk", "100", "tarvel", *names],
-                               cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True)
+    process = processes.start(COMMAND + ["--scheduler", address, "--chunk", "100", "tarvel", *names],
+                               cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     interrupt_when_running(process, root, names)
     out, err = process.communicate(timeout=60)
     assert out == b""
@@ -414,7 +412,7 @@ def test_ctrl_c_on_a_cluster_leaves_no_task_behind(tmp_path, workers):
     assert scheduler_tasks(address) == 0
 
 
-def test_a_killed_worker_costs_no_run(tmp_path, workers):
+def test_a_killed_worker_costs_no_run(tmp_path, processes, workers):
     address = workers(2)
     root = tmp_path / "tree"
     names = long_tree(root, 4000)
@@ -422,7 +420,7 @@ def test_a_killed_worker_costs_no_run(tmp_path, workers):
 
     with Client(address, timeout=30) as client:
         pids = list(client.run(os.getpid).values())
-    process = subprocess.Popen(COMMAND + ["--scheduler", address, "--chunk", "200", "tarvel", *names],
+    process = processes.start(COMMAND + ["--scheduler", address, "--chunk", "200", "tarvel", *names],
                                cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wait_for_runs(root, names)
     os.kill(pids[0], signal.SIGKILL)
@@ -531,11 +529,11 @@ def test_cluster_failures_are_one_line(tmp_path, workers):
     assert (tmp_path / "d" / "output2.txt").read_bytes() == OLD
 
 
-def test_a_lost_scheduler_ends_the_pass_with_its_own_status(tmp_path, workers):
+def test_a_lost_scheduler_ends_the_pass_with_its_own_status(tmp_path, processes, workers):
     address = workers(2)
     root = tmp_path / "tree"
     names = long_tree(root, 8000)
-    process = subprocess.Popen(COMMAND + ["--scheduler", address, "--chunk", "100", "tarvel", *names],
+    process = processes.start(COMMAND + ["--scheduler", address, "--chunk", "100", "tarvel", *names],
                                cwd=root, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wait_for_runs(root, names)
     os.killpg(workers.scheduler.pid, signal.SIGKILL)
@@ -613,14 +611,14 @@ def test_files_are_sent_by_default_only_to_another_machine(address, remote):
     assert batch.is_remote(address) == remote
 
 
-def test_one_worker_per_core_this_process_may_use(tmp_path):
+def test_one_worker_per_core_this_process_may_use(tmp_path, processes):
     allowed = sorted(os.sched_getaffinity(0))
     if len(allowed) < 3:
         pytest.skip("fewer than 3 cores to choose 2 from")
     root = tmp_path / "tree"
     names = long_tree(root, 20000)
     cores = f"{allowed[0]},{allowed[1]}"
-    process = subprocess.Popen(["taskset", "-c", cores, *COMMAND, "tarvel", *names], cwd=root,
+    process = processes.start(["taskset", "-c", cores, *COMMAND, "tarvel", *names], cwd=root,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     wait_for_runs(root, names)
     children = Path(f"/proc/{process.pid}/task/{process.pid}/children").read_text().split()
