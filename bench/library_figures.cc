@@ -2,6 +2,8 @@
 //   library_figures run TREE       run() of tarvel on every TREE/*/input2.txt
 //   library_figures hulls          the batch hull against GEOS and CGAL
 //   library_figures threads        the batch hull on 1, 2, 4 and 8 threads
+//   library_figures calls          the cost of one call: a 3-point hull, a
+//                                  one-list batch, run() of tarvel on 60 points
 // Per-core figures are meant to be taken under taskset on one core
 // (bench/library_figures.sh does). GEOS and CGAL are optional: a peer
 // that was not found at build time is left out, saying so.
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -216,6 +219,42 @@ int Threads() {
   return 0;
 }
 
+// ---- The cost of one call ------------------------------------------------
+
+int Calls() {
+  const double triangle[] = {0, 0, 1, 0, 0, 1};
+  int32_t hull[3];
+  size_t count = 0;
+  const double hullRate = Rate(1, [&] {
+    if (pointlists_convex_hull_interleaved(triangle, 3, hull, &count) != 0) std::abort();
+  });
+  std::printf("hull of 3 points: %.3f us a call\n", 1e6 / hullRate);
+  const int64_t offsets[] = {0, 3};
+  int32_t status = 0;
+  int64_t hullOffsets[2];
+  for (unsigned threads : {1u, 0u}) {
+    const double batchRate = Rate(1, [&] {
+      if (pointlists_convex_hulls(triangle, offsets, 1, threads, &status, hull, hullOffsets) != 0)
+        std::abort();
+    });
+    std::printf("one-list batch, threads=%u: %.3f us a call\n", threads, 1e6 / batchRate);
+  }
+  std::mt19937_64 random(60);
+  std::string input = "60\n";
+  for (int i = 0; i < 60; ++i)
+    input += std::to_string(static_cast<int>(random() % 2000) - 1000) + " " +
+             std::to_string(static_cast<int>(random() % 2000) - 1000) + "\n";
+  const pointlists_file file{sizeof file, "input2.txt",
+                             reinterpret_cast<const unsigned char*>(input.data()), input.size(), 0};
+  const double runRate = Rate(1, [&] {
+    pointlists_run_result* result = nullptr;
+    if (pointlists_run(POINTLISTS_TARVEL, &file, 1, nullptr, &result) != 0) std::abort();
+    pointlists_free_result(result);
+  });
+  std::printf("run() of tarvel on 60 points: %.3f us a call\n", 1e6 / runRate);
+  return 0;
+}
+
 // ---- run() on the many-inputs tree ---------------------------------------
 
 std::vector<std::string> ReadInputs(const std::string& tree) {
@@ -243,8 +282,9 @@ int Runs(const std::string& tree) {
   size_t stops = 0;
   const double rate = Rate(inputs.size(), [&] {
     for (const std::string& input : inputs) {
-      const pointlists_file file{"input2.txt", reinterpret_cast<const unsigned char*>(input.data()),
-                                 input.size(), 0};
+      const pointlists_file file{sizeof file, "input2.txt",
+                                 reinterpret_cast<const unsigned char*>(input.data()), input.size(),
+                                 0};
       pointlists_run_result* result = nullptr;
       if (pointlists_run(POINTLISTS_TARVEL, &file, 1, nullptr, &result) != 0 ||
           result->exit_status != 0)
@@ -263,7 +303,8 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   if (what == "hulls" && argc == 2) return Hulls();
   if (what == "threads" && argc == 2) return Threads();
+  if (what == "calls" && argc == 2) return Calls();
   if (what == "run" && argc == 3) return Runs(argv[2]);
-  std::fprintf(stderr, "usage: library_figures hulls | threads | run TREE\n");
+  std::fprintf(stderr, "usage: library_figures hulls | threads | calls | run TREE\n");
   return 2;
 }

@@ -8,6 +8,11 @@
         CHUNK lists at a time: the peak resident memory after a tenth of
         them and after all, against the size of the whole input.
 
+    python3 bench/python_figures.py calls
+        the cost of one call: convex_hull on 3 points, run() of tarvel on
+        60 points, and a one-list batch with threads=0 and with 1 (the
+        best of seven timings; take it under taskset on one core).
+
 Needs the built package on PYTHONPATH (build/default/python).
 """
 
@@ -15,6 +20,7 @@ import pathlib
 import resource
 import sys
 import time
+import timeit
 
 import numpy
 
@@ -64,10 +70,30 @@ def memory(lists: int, chunk: int) -> None:
           f"a chunk's {chunk * kPoints * 16 / 2**20:.1f} MiB)")
 
 
+def best_microseconds(call, number: int) -> float:
+    return min(timeit.repeat(call, number=number, repeat=7)) / number * 1e6
+
+
+def calls() -> None:
+    triangle = numpy.array([[0.0, 0.0], [1.0, 0.0], [0.0, 1.0]])
+    scattered = numpy.random.default_rng(1).uniform(-1, 1, (kPoints, 2))
+    text = (f"{kPoints}\n" + "".join(f"{x!r} {y!r}\n" for x, y in scattered.tolist())).encode()
+    files = {"input2.txt": text}
+    one_list = numpy.array([0, 3])
+    print(f"convex_hull on 3 points: {best_microseconds(lambda: pointlists.convex_hull(triangle), 20000):.2f} us")
+    print(f"run() of tarvel on {kPoints} points: "
+          f"{best_microseconds(lambda: pointlists.run('tarvel', files), 2000):.2f} us")
+    for threads in (0, 1):
+        cost = best_microseconds(lambda: pointlists.convex_hulls(triangle, one_list, threads=threads), 20000)
+        print(f"a one-list batch, threads={threads}: {cost:.2f} us")
+
+
 if __name__ == "__main__":
     if len(sys.argv) == 3 and sys.argv[1] == "run":
         runs(sys.argv[2])
     elif len(sys.argv) == 4 and sys.argv[1] == "memory":
         memory(int(sys.argv[2]), int(sys.argv[3]))
+    elif len(sys.argv) == 2 and sys.argv[1] == "calls":
+        calls()
     else:
         sys.exit(__doc__)

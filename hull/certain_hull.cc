@@ -15,11 +15,13 @@
 // other candidate refused (h_t+1 lies right of its edge), whatever the
 // order of the points; from h_k-1 every candidate is refused by h_0. So the
 // wrap accepts h_1, h_2, ... in turn from the start and then nothing: the
-// hull is the corners, counter-clockwise from the start, which must be
-// one of them. The budget below shows when the candidate test decides
-// both ways as S does; d = 2^-53 and e = 2^-64 are the unit roundoffs of
-// double and extended precision, Wx and Wy the exact extents of the
-// points' box, Wxc and Wyc the rounded ones.
+// hull is the corners, counter-clockwise from the start, which is one of
+// them (step 9). Only those side values are claimed: a refused candidate's
+// test may misjudge other points, but it refuses, as S would. The budget
+// below shows when the candidate test decides both ways as S does; d =
+// 2^-53 and e = 2^-64 are the unit roundoffs of double and extended
+// precision, Wx and Wy the exact extents of the points' box, Wxc and Wyc
+// the rounded ones.
 //
 //  0. Window: every |coordinate| <= 2^400 and Wxc, Wyc >= 2^-400. Then no
 //     step below overflows, and every least side value a test asks for
@@ -52,16 +54,48 @@
 //     With the depth D = 2^-40 max(Wxc, Wyc), an edge's least is tau = 2
 //     fl(l D) >= 2 |b - a| D (1 - d)^3, so a point that passes has S >
 //     |b - a| D: it lies strictly left of the edge's line, farther than D.
+//     Surely left alone would not do: the ring's test of its edge from a
+//     to b multiplies the edge by the point's offset from a, the wrap's
+//     test against the same edge (a hull edge too) by its offset from b;
+//     a point close to a can pass the one by a side value far below the
+//     other's rounding, and the wrap misjudge it (the tests hold a case).
 //  6. A point farther than D left of every ring edge's line has its disc of
 //     radius D left of them all; seen from any point of the disc, the
 //     angle from each ring point to the next grows by less than a half
 //     turn, so the ring winds round it and the disc lies in the hull of
-//     the ring's points, within the hull of all points. Such a point is
-//     left out of the wrap below: it is farther than D from every hull
-//     edge's line, S(h_t, h_t+1, p) >= L_t D with L_t the edge's length.
+//     the ring's points. Each ring point is kept: against its own ring
+//     edge both its differences are 0, so its estimate is exactly 0, not
+//     above that edge's least (positive, step 0). So each is a corner, or
+//     passes every corner edge (step 4) and lies inside them all. The
+//     corners' polygon, convex by step 8, thus holds the ring's hull and
+//     with it every disc: every point, kept or left out of the wrap below,
+//     lies in it, so it is the hull of all the points and its edges are
+//     the hull edges. A point left out is farther than D from each of
+//     their lines, S(h_t, h_t+1, p) >= L_t D with L_t the edge's length.
 //  7. Each hull edge is checked to be long enough for that: l_t =
 //     max(|dx|, |dy|) rounded is at most L_t (1 + d), so fl(l_t D) >= Gc
-//     gives L_t D >= Gc / (1 + d)^2 > G, by step 4.
+//     gives L_t D >= Gc / (1 + d)^2 > G, by step 4. The check keeps the
+//     argument to step 1's one bound; no input needs it. Take an edge from
+//     h to v that fails it, U = max(|dx|, |dy|) < 2^-21 min(Wx, Wy) (1 +
+//     5 d), the next corner w, u = v - h, g = w - h, the turn K = S(h, v,
+//     w) > 8 e (1 - 5 d) Wx Wy (step 4), and a point q left out of the
+//     wrap, a = q - h = alpha u + beta g. By step 6 beta K = S(h, v, q) >=
+//     |u| D >= U D, and q lies left of v to w: alpha + beta < 1.
+//     a. Accepting v: q's test has products of u and q - v, T <= 2 U
+//        max(Wx, Wy), an error below 6.02 e U max(Wx, Wy) < 2^-21.4 U D,
+//        so it finds q left of the edge: slack 2^21.
+//     b. Refusing q: v lies right of h to q, S(h, q, v) = -beta K, and w
+//        too where alpha < 0, S(h, q, w) = alpha K. Unless w's test
+//        refuses q, |alpha| < 1: where alpha >= 0, alpha < 1 - beta; where
+//        alpha < 0 and w's test (T <= 2 Wx Wy) errs, |alpha| K <= 6.02 e
+//        Wx Wy, so |alpha| < 0.76. Where v's test errs, beta K <= 3.01 e T
+//        with T <= 2 Wx Wy, so beta < 0.7526; and with |a_x| <= U + beta
+//        Wx, |a_y| <= U + beta Wy, T <= 2 beta^2 Wx Wy + 2 beta U (Wx +
+//        Wy) + 2 U^2 + U (Wx + Wy). Divided by beta, with 1 / beta <= K /
+//        (U D): K <= 6.02 e beta Wx Wy + 2^-20.4 K (the U^2 and U terms,
+//        as U <= max(Wx, Wy)) + 2^-20.4 K (the beta U term, by U's bound),
+//        so K < 4.531 e Wx Wy, against K > 7.99 e Wx Wy. One of the two
+//        tests refuses q, as S does: slack 1.76.
 //  8. The corners are a guess: the points themselves, where they come as
 //     a polygon that rises once in (x, y) order and falls back (checked),
 //     else a monotone chain, which does so by its making. The rising part
@@ -73,6 +107,12 @@
 //     least, among the other corners, at the two next to the edge, h_t+2
 //     and h_t-1, where it is the turn at h_t+1 and at h_t. So every corner
 //     passes every edge's test too.
+//  9. The start, the first point of least x, is a corner: every point off
+//     the corners lies strictly inside their polygon, a kept one by step 4
+//     (S > G from every edge), a left-out one by step 6 (farther than D
+//     from every edge's line), and so has more x than the polygon's
+//     leftmost corner. Where the points are taken as given, each is a
+//     corner.
 namespace {
 
 constexpr double kCoordinateCeiling = 0x1p400;
@@ -338,7 +378,7 @@ bool TakeCorners(GiftWrap& wrap, const int32_t* corner, int32_t count) {
   const PointList& p = wrap.points;
   const int32_t start = StartOfWrap(p);
   const int32_t* const startAt = std::find(corner, corner + count, start);
-  if (startAt == corner + count) return false;  // cannot be, by step 6
+  if (startAt == corner + count) return false;  // cannot be, by step 9
   const int32_t first = static_cast<int32_t>(startAt - corner);
   for (int32_t t = 0, k = first; t < count; ++t, k = k + 1 == count ? 0 : k + 1) {
     wrap.hullOrder[t + 1] = corner[k];

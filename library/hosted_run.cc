@@ -2,8 +2,19 @@
 
 #include <setjmp.h>
 
+#include <type_traits>
+
 #include "convexity/convexity.h"
 #include "hull/hull.h"
+#include "textfiles/point_list.h"
+#include "textfiles/text_stream.h"
+
+// EndRun's long jump passes over the run's frames without running a
+// destructor: the state a run works on must have none to skip.
+static_assert(std::is_trivially_destructible_v<GiftWrap> &&
+              std::is_trivially_destructible_v<ConvexityCheck> &&
+              std::is_trivially_destructible_v<TextStream> &&
+              std::is_trivially_destructible_v<PointList>);
 
 namespace {
 
@@ -78,14 +89,13 @@ MainBlock MainBlockOf(pointlists_program program) {
 
 }  // namespace
 
-const char* ProgramName(pointlists_program program) {
+const char* ProgramName(int program) {
   switch (program) {
     case POINTLISTS_PELVANE2: return "pelvane2";
     case POINTLISTS_TARVEL: return "tarvel";
     case POINTLISTS_TARVELW: return "tarvelw";
-    case POINTLISTS_PROGRAM_RANGE: break;
+    default: return nullptr;
   }
-  return nullptr;
 }
 
 void RunHosted(pointlists_program program, MemoryDirectory& directory, int argc,

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "arithmetic/float_state.h"
+#include "library/float_state.h"
 #include "library/memory_directory.h"
 #include "library/pointlists.h"
 #include "runframe/run_frame.h"
@@ -61,5 +61,6 @@ struct HostedRunOutput {
 void RunHosted(pointlists_program program, MemoryDirectory& directory, int argc,
                const char* const* argv, HostedRunOutput& output);
 
-// The name a program goes by (argv[0]); null for an unknown program.
-const char* ProgramName(pointlists_program program);
+// The name a program goes by (argv[0]); null for a number that is no
+// program, which is taken as an int so that none is undefined.
+const char* ProgramName(int program);

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -75,9 +77,10 @@ struct MemoryCalls {
     if (limit >= 0) {
       // A process beyond its limit also gets SIGXFSZ, which the programs
       // ignore; the write fails with EFBIG either way.
-      const size_t room = static_cast<size_t>(limit);
+      // In 64 bits: a size_t of 32 would wrap a limit of 4 GiB to 0.
+      const uint64_t room = static_cast<uint64_t>(limit);
       if (descriptor->position >= room) return Fail(EFBIG);
-      count = std::min(count, room - descriptor->position);
+      count = static_cast<size_t>(std::min<uint64_t>(count, room - descriptor->position));
     }
     std::string& data = descriptor->entry->bytes;
     if (data.size() < descriptor->position + count) data.resize(descriptor->position + count);

@@ -2,13 +2,20 @@
 // structs out. Header only, over the C functions, so that the shared
 // library's interface stays the C one.
 //
-// Errors: bad arguments (a NaN, bad offsets, a bad file name, mismatched
-// spans) throw pointlists::Error, which carries the pointlists_error code;
-// memory running out throws std::bad_alloc. A program stop is no error:
-// it is the stop number in the result. Every call is reentrant and
-// thread-safe, and leaves the caller's floating-point settings, signals,
-// errno and working directory as it found them.
+// Errors: bad arguments (a NaN, bad offsets, a bad file name or argument,
+// mismatched spans) throw pointlists::Error, which carries the
+// pointlists_error code and says which argument it was; memory running
+// out throws std::bad_alloc. A program stop is no error: it is the stop
+// number in the result. Every call is thread-safe (not async-signal-safe:
+// see pointlists.h) and leaves the caller's floating-point settings,
+// signals, errno and working directory as it found them.
+//
+// It needs C++20 (std::span): CMake's pointlists::pointlists asks for it.
 #pragma once
+
+#if __cplusplus < 202002L
+#error "pointlists_cxx.h needs C++20: compile with -std=c++20 (pointlists.h alone is C)"
+#endif
 
 #include <cstdint>
 #include <map>
@@ -33,12 +40,23 @@ enum class Program {
 
 class Error : public std::invalid_argument {
  public:
-  explicit Error(int code) : std::invalid_argument(pointlists_error_text(code)), code_(code) {}
+  // what() is the error's text, then the detail (which argument) if any.
+  Error(int code, std::string_view detail)
+      : std::invalid_argument(Text(code, detail)), code_(code), detail_(detail) {}
+  // An error of a C call: its detail is the thread's last.
+  explicit Error(int code) : Error(code, pointlists_last_error_detail()) {}
   // One of pointlists_error.
   int code() const { return code_; }
+  const std::string& detail() const { return detail_; }
 
  private:
+  static std::string Text(int code, std::string_view detail) {
+    std::string text = pointlists_error_text(code);
+    if (!detail.empty()) text.append(": ").append(detail);
+    return text;
+  }
   int code_;
+  std::string detail_;
 };
 
 // One entry of a working directory: a file's bytes, or an empty directory.
@@ -72,15 +90,27 @@ struct RunResult {
 };
 
 // The program on a working directory of files; see pointlists_run.
+// A name or an argument holding a zero byte is refused: as a C string it
+// would end there and say something else.
 inline RunResult Run(Program program, const Directory& files, const RunOptions& options = {}) {
   std::vector<pointlists_file> entries;
   entries.reserve(files.size());
-  for (const auto& [name, entry] : files)
-    entries.push_back({name.c_str(), reinterpret_cast<const unsigned char*>(entry.bytes.data()),
+  for (const auto& [name, entry] : files) {
+    if (name.find('\0') != std::string::npos)
+      throw Error(POINTLISTS_ERROR_BAD_FILE_NAME, "a file name holds a zero byte");
+    entries.push_back({sizeof(pointlists_file), name.c_str(),
+                       reinterpret_cast<const unsigned char*>(entry.bytes.data()),
                        entry.bytes.size(), entry.isDirectory ? 1 : 0});
+  }
   std::vector<const char*> arguments;
-  for (const std::string& argument : options.arguments) arguments.push_back(argument.c_str());
-  const pointlists_run_options cOptions{arguments.data(), arguments.size(), options.fileSizeLimit};
+  for (size_t i = 0; i < options.arguments.size(); ++i) {
+    if (options.arguments[i].find('\0') != std::string::npos)
+      throw Error(POINTLISTS_ERROR_BAD_ARGUMENT,
+                  "arguments[" + std::to_string(i) + "] holds a zero byte");
+    arguments.push_back(options.arguments[i].c_str());
+  }
+  const pointlists_run_options cOptions{sizeof cOptions, arguments.data(), arguments.size(),
+                                        options.fileSizeLimit};
   pointlists_run_result* raw = nullptr;
   const int code = pointlists_run(static_cast<pointlists_program>(program), entries.data(),
                                   entries.size(), &cOptions, &raw);
@@ -94,7 +124,7 @@ inline RunResult Run(Program program, const Directory& files, const RunOptions& 
   RunResult result;
   result.exitStatus = raw->exit_status;
   for (size_t i = 0; i < raw->file_count; ++i) {
-    const pointlists_file& file = raw->files[i];
+    const pointlists_entry& file = raw->files[i];
     result.files.emplace(file.name, Entry{bytesOf(file.bytes, file.size), file.is_directory != 0});
   }
   result.standardOutput = bytesOf(raw->standard_output, raw->standard_output_size);
@@ -127,12 +157,34 @@ inline HullResult Hull(int code, std::vector<int32_t>& points, size_t count) {
   points.resize(code == POINTLISTS_OK ? count : 0);
   return {code, std::move(points)};
 }
+// Room for a hull of a list of points points: never more than the capacity.
+inline std::vector<int32_t> HullRoom(size_t points) {
+  return std::vector<int32_t>(points < POINTLISTS_POINT_CAPACITY ? points
+                                                                 : POINTLISTS_POINT_CAPACITY);
+}
+// The offsets checked before anything is sized from them: from 0 up,
+// never decreasing, within the points given. Returns the number of lists.
+inline size_t CheckOffsets(std::span<const int64_t> offsets, size_t points) {
+  if (offsets.empty())
+    throw Error(POINTLISTS_ERROR_BAD_OFFSETS, "offsets is empty: it needs one more than the lists");
+  if (offsets[0] < 0) throw Error(POINTLISTS_ERROR_BAD_OFFSETS, "offsets[0] is below 0");
+  for (size_t i = 1; i < offsets.size(); ++i)
+    if (offsets[i] < offsets[i - 1])
+      throw Error(
+          POINTLISTS_ERROR_BAD_OFFSETS,
+          "offsets[" + std::to_string(i) + "] is below offsets[" + std::to_string(i - 1) + "]");
+  if (static_cast<uint64_t>(offsets.back()) > points)
+    throw Error(POINTLISTS_ERROR_BAD_OFFSETS, "offsets[" + std::to_string(offsets.size() - 1) +
+                                                  "] is past the " + std::to_string(points) +
+                                                  " points given");
+  return offsets.size() - 1;
+}
 }  // namespace detail
 
 // x and y must be of one length.
 inline HullResult ConvexHull(std::span<const double> x, std::span<const double> y) {
-  if (x.size() != y.size()) throw Error(POINTLISTS_ERROR_BAD_LENGTH);
-  std::vector<int32_t> points(x.size());
+  if (x.size() != y.size()) throw Error(POINTLISTS_ERROR_BAD_LENGTH, "x and y differ in length");
+  std::vector<int32_t> points = detail::HullRoom(x.size());
   size_t count = 0;
   const int code = pointlists_convex_hull(x.data(), y.data(), x.size(), points.data(), &count);
   return detail::Hull(code, points, count);
@@ -140,8 +192,9 @@ inline HullResult ConvexHull(std::span<const double> x, std::span<const double> 
 
 // xy holds x0, y0, x1, y1, ...: an even number of values.
 inline HullResult ConvexHullInterleaved(std::span<const double> xy) {
-  if (xy.size() % 2 != 0) throw Error(POINTLISTS_ERROR_BAD_LENGTH);
-  std::vector<int32_t> points(xy.size() / 2);
+  if (xy.size() % 2 != 0)
+    throw Error(POINTLISTS_ERROR_BAD_LENGTH, "xy holds an odd number of values");
+  std::vector<int32_t> points = detail::HullRoom(xy.size() / 2);
   size_t count = 0;
   const int code =
       pointlists_convex_hull_interleaved(xy.data(), xy.size() / 2, points.data(), &count);
@@ -149,7 +202,7 @@ inline HullResult ConvexHullInterleaved(std::span<const double> xy) {
 }
 
 inline ConvexityResult IsConvex(std::span<const double> x, std::span<const double> y) {
-  if (x.size() != y.size()) throw Error(POINTLISTS_ERROR_BAD_LENGTH);
+  if (x.size() != y.size()) throw Error(POINTLISTS_ERROR_BAD_LENGTH, "x and y differ in length");
   int convex = 0;
   const int code = pointlists_is_convex(x.data(), y.data(), x.size(), &convex);
   detail::Check(code);
@@ -157,7 +210,8 @@ inline ConvexityResult IsConvex(std::span<const double> x, std::span<const doubl
 }
 
 inline ConvexityResult IsConvexInterleaved(std::span<const double> xy) {
-  if (xy.size() % 2 != 0) throw Error(POINTLISTS_ERROR_BAD_LENGTH);
+  if (xy.size() % 2 != 0)
+    throw Error(POINTLISTS_ERROR_BAD_LENGTH, "xy holds an odd number of values");
   int convex = 0;
   const int code = pointlists_is_convex_interleaved(xy.data(), xy.size() / 2, &convex);
   detail::Check(code);
@@ -179,13 +233,10 @@ struct BatchVerdicts {
 
 inline BatchHulls ConvexHulls(std::span<const double> xy, std::span<const int64_t> offsets,
                               unsigned threads = 0) {
-  if (xy.size() % 2 != 0) throw Error(POINTLISTS_ERROR_BAD_LENGTH);
-  if (offsets.empty()) throw Error(POINTLISTS_ERROR_BAD_OFFSETS);
-  const size_t lists = offsets.size() - 1;
-  if (offsets.back() < 0 || static_cast<uint64_t>(offsets.back()) > xy.size() / 2)
-    throw Error(POINTLISTS_ERROR_BAD_OFFSETS);
-  const size_t room =
-      offsets.back() >= offsets.front() ? static_cast<size_t>(offsets.back() - offsets.front()) : 0;
+  if (xy.size() % 2 != 0)
+    throw Error(POINTLISTS_ERROR_BAD_LENGTH, "xy holds an odd number of values");
+  const size_t lists = detail::CheckOffsets(offsets, xy.size() / 2);
+  const size_t room = static_cast<size_t>(offsets.back() - offsets.front());
   BatchHulls batch{std::vector<int32_t>(lists), std::vector<int32_t>(room),
                    std::vector<int64_t>(lists + 1)};
   detail::Check(pointlists_convex_hulls(xy.data(), offsets.data(), lists, threads,
@@ -197,11 +248,9 @@ inline BatchHulls ConvexHulls(std::span<const double> xy, std::span<const int64_
 
 inline BatchVerdicts AreConvex(std::span<const double> xy, std::span<const int64_t> offsets,
                                unsigned threads = 0) {
-  if (xy.size() % 2 != 0) throw Error(POINTLISTS_ERROR_BAD_LENGTH);
-  if (offsets.empty()) throw Error(POINTLISTS_ERROR_BAD_OFFSETS);
-  if (offsets.back() < 0 || static_cast<uint64_t>(offsets.back()) > xy.size() / 2)
-    throw Error(POINTLISTS_ERROR_BAD_OFFSETS);
-  const size_t lists = offsets.size() - 1;
+  if (xy.size() % 2 != 0)
+    throw Error(POINTLISTS_ERROR_BAD_LENGTH, "xy holds an odd number of values");
+  const size_t lists = detail::CheckOffsets(offsets, xy.size() / 2);
   BatchVerdicts batch{std::vector<int32_t>(lists), std::vector<uint8_t>(lists)};
   detail::Check(pointlists_are_convex(xy.data(), offsets.data(), lists, threads,
                                       batch.statuses.data(), batch.convex.data()));

@@ -47,22 +47,29 @@ void ResetWrapFor(PointSource points, size_t count, GiftWrap& wrap) {
 }
 
 // Each thread's working arrays, kept between calls: the programs' own
-// static storage, cleared as the programs find it at start.
+// static storage, cleared as the programs find it at start. One call at a
+// time uses them: a nested call is refused (library/call_scope.h).
 constinit thread_local GiftWrap wrap{};
 constinit thread_local ConvexityCheck check{};
 
 }  // namespace
 
-bool HasNotANumber(PointSource points, size_t count) {
+size_t FirstNotANumber(PointSource points, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (std::isnan(points.x[i * points.stride]) || std::isnan(points.y[i * points.stride]))
-      return true;
-  return false;
+      return i;
+  return count;
 }
 
+bool HasNotANumber(PointSource points, size_t count) {
+  return FirstNotANumber(points, count) < count;
+}
+
+// The capacity first: the program stops with 201 on the count alone, and
+// a count larger than the caller's array must not be read past it.
 int HullOfPoints(PointSource points, size_t count, int32_t* hull, size_t* hullCount) {
-  if (HasNotANumber(points, count)) return POINTLISTS_ERROR_NOT_A_NUMBER;
   if (count > static_cast<size_t>(kPointCapacity)) return kRangeError;
+  if (HasNotANumber(points, count)) return POINTLISTS_ERROR_NOT_A_NUMBER;
   if (count == 0) {
     *hullCount = 0;
     return POINTLISTS_OK;
@@ -80,8 +87,8 @@ int HullOfPoints(PointSource points, size_t count, int32_t* hull, size_t* hullCo
 }
 
 int VerdictOfPoints(PointSource points, size_t count, bool* convex) {
-  if (HasNotANumber(points, count)) return POINTLISTS_ERROR_NOT_A_NUMBER;
   if (count > static_cast<size_t>(kMaxVertices)) return kRangeError;
+  if (HasNotANumber(points, count)) return POINTLISTS_ERROR_NOT_A_NUMBER;
   check = ConvexityCheck{};
   FillPointList(points, count, check.vertices);
   try {

@@ -72,13 +72,19 @@ set(pointlists_exact_version "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libpointlists1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "")
-# The shlibs file names the package for a program linked with the library
-# (only a library with a SONAME gets a line; the Python extension has none).
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+# The shlibs file names the package for a program linked with the library.
+# Written here, not by CPack: CPack's would look at every package's shared
+# objects and warn of the Python extension, which rightly has no SONAME.
+set(library_shlibs ${packaging_dir}/shlibs)
+if(TARGET pointlists)
+  get_target_property(library_soversion pointlists SOVERSION)
+  file(WRITE ${library_shlibs}
+       "libpointlists ${library_soversion} libpointlists1 (>= ${pointlists_exact_version})\n")
+endif()
 # dpkg runs ldconfig on this trigger; the maintainer scripts that CPack
 # writes to call it are taken out after the build (strip_ldconfig_scripts).
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers
+    ${library_shlibs})
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/strip_ldconfig_scripts.cmake)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
     "exact convexity test and convex hull of point lists, shared library
@@ -101,12 +107,14 @@ manual page pointlists(3).")
 
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-pointlists)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
-set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "")
+# Dask only for pointlists-batch on a cluster (--scheduler), which says so
+# when it is missing: the module itself needs numpy alone.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "python3-dask, python3-distributed")
 # The extension links the library, which dpkg-shlibdeps finds in the build
 # tree but has no package information for: named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/library)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "libpointlists1 (= ${pointlists_exact_version}), ${POINTLISTS_PYTHON_DEPENDS}, python3-numpy, python3-dask, python3-distributed")
+    "libpointlists1 (= ${pointlists_exact_version}), ${POINTLISTS_PYTHON_DEPENDS}, python3-numpy")
 # Byte code compiled on installation and removed with the package, as
 # Debian's Python packages do.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
@@ -118,7 +126,7 @@ The pointlists library for Python 3 on numpy arrays: run() of the
 programs pelvane2, tarvel and tarvelw on files held in memory,
 convex_hull() and is_convex() on one list, and their batch forms on many
 lists in one array. The command pointlists-batch runs a program in many
-directories on a Dask cluster.")
+directories, on a Dask cluster with python3-distributed.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME pointlists)
 include(CPack)

@@ -9,6 +9,7 @@
 
 #include "convexity/convexity.h"
 #include "hull/hull.h"
+#include "pointplot/error_words.h"
 #include "pointplot/list_walk.h"
 #include "pointplot/recorded_reads.h"
 #include "runframe/run_frame.h"
@@ -83,7 +84,7 @@ class Positions {
 bool IsTokenByte(unsigned char byte) { return !IsBlank(byte); }
 
 // A stop's number is Linux's; the C library's text is under its own.
-std::string SystemErrorText(int32_t number) { return strerror(PlatformErrorNumber(number)); }
+std::string SystemErrorText(int32_t number) { return ErrorWords(PlatformErrorNumber(number)); }
 
 // Token text as C writes a string: control bytes and bytes beyond ASCII
 // as \xHH.

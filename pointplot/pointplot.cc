@@ -10,6 +10,7 @@
 // list instead (list_check.h).
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "pointplot/error_words.h"
 #include "pointplot/list_check.h"
 #include "pointplot/list_walk.h"
 #include "pointplot/recorded_reads.h"
@@ -82,7 +84,7 @@ std::string StopReason(int32_t number) {
       return "more than " + std::to_string(programDrawn->capacity) +
              (programDrawn->readsAPolygon ? " vertices" : " points");
     case kFloatOverflow: return "a coordinate beyond the double range";
-    default: return strerror(PlatformErrorNumber(number));
+    default: return ErrorWords(PlatformErrorNumber(number));
   }
 }
 
@@ -105,12 +107,12 @@ std::vector<Point> ReadPoints(const char* name, const CheckedProgram& program) {
 
 std::string ReadWholeFile(const char* name) {
   FILE* file = fopen(name, "rb");
-  if (file == nullptr) Fail(name, strerror(errno));
+  if (file == nullptr) Fail(name, ErrorWords(errno));
   std::string bytes;
   char block[4096];
   size_t got;
   while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
-  if (ferror(file)) Fail(name, strerror(errno));
+  if (ferror(file)) Fail(name, ErrorWords(errno));
   fclose(file);
   return bytes;
 }
@@ -121,6 +123,7 @@ std::string ReadWholeFile(const char* name) {
 struct WrittenNumber {
   double value;
   double halfUnit;
+  bool beyondTheRange = false;  // read as the largest double
 };
 
 // No written number has a digit's place beyond this.
@@ -134,6 +137,37 @@ double HalfUnitAt(int64_t power) {
   return static_cast<double>(ScaleByPowerOfTen(0.5, static_cast<int32_t>(power)));
 }
 
+// The programs write every magnitude from about 1.75e308 up to the
+// largest double as 1.8E+0308: two digits whose value lies beyond the
+// double range, though the number written does not. Such a text is read
+// as the largest double, its half unit stretched down to the text's lower
+// end, so that it matches the coordinates that print so. A text whose
+// lower end, too, lies beyond the range is none that the programs write.
+//
+// The lower end's error, against the match's slack of 1e-12 of the
+// coordinate (Matches), at least 1.7e296 for a coordinate that prints so:
+//   1. the text's value, read in extended steps (RealFromText): a few
+//      units of 2^-64, below 2^-60 of 1.8e308, 1.6e290;
+//   2. the half unit, 0.5 * 10^307 rounded to a double: 2^-53 of it, 5.6e290;
+//   3. their difference in extended: 2^-64 of 1.75e308, 9.5e288;
+//   4. that rounded to a double: 2^-53 of 1.75e308, 1.95e292.
+// Sum 2.0e292: the slack is over 8000 times as large.
+bool ReadBeyondTheRange(const std::string& token, double halfUnit, WrittenNumber& number) {
+  Extended written = 0.0;
+  // Finite half units have powers up to 308: the text lies well inside
+  // the extended range, and its reading cannot stop.
+  if (!std::isfinite(halfUnit) || token.size() > kRealTokenLength ||
+      !RealFromText(token.data(), static_cast<int>(token.size()), written))
+    return false;
+  const bool negative = written < 0.0;
+  const Extended lowerEnd = (negative ? -written : written) - Extended(halfUnit);
+  if (!(lowerEnd <= Extended(DBL_MAX))) return false;
+  number.value = negative ? -DBL_MAX : DBL_MAX;
+  number.halfUnit = DBL_MAX - static_cast<double>(lowerEnd);
+  number.beyondTheRange = true;
+  return true;
+}
+
 bool ParseWrittenNumber(const std::string& token, WrittenNumber& number) {
   if (token == "+Inf" || token == "-Inf") {
     number = {token[0] == '+' ? HUGE_VAL : -HUGE_VAL, 0};
@@ -141,7 +175,7 @@ bool ParseWrittenNumber(const std::string& token, WrittenNumber& number) {
   }
   char* end = nullptr;
   number.value = strtod(token.c_str(), &end);
-  if (end != token.c_str() + token.size() || !std::isfinite(number.value)) return false;
+  if (end != token.c_str() + token.size()) return false;
   size_t point = token.find('.');
   size_t exponentMark = token.find_first_of("eE");
   int decimals = 0;
@@ -152,7 +186,8 @@ bool ParseWrittenNumber(const std::string& token, WrittenNumber& number) {
                                ? 0
                                : strtoll(token.c_str() + exponentMark + 1, nullptr, 10);
   number.halfUnit = HalfUnitAt(std::clamp<int64_t>(exponent, -kScaleLimit, kScaleLimit) - decimals);
-  return true;
+  if (std::isfinite(number.value)) return true;
+  return exponentMark != std::string::npos && ReadBeyondTheRange(token, number.halfUnit, number);
 }
 
 bool Matches(const WrittenNumber& written, double coordinate) {
@@ -191,6 +226,7 @@ struct Result {
   enum Kind { kNone, kHull, kVerdict } kind = kNone;
   bool convex = false;
   std::vector<Point> hull;
+  std::vector<std::string> notes;  // for the caption
 };
 
 bool IsVerdict(const std::vector<std::string>& lines) {
@@ -233,6 +269,10 @@ Result ReadResult(const char* name, const std::string& bytes, const std::vector<
     for (const Point& p : candidates) found = found || (Matches(x, p.x) && Matches(y, p.y));
     if (!found) Fail(name, where + " (" + lines[i] + ") is none of the points read");
     result.hull.push_back({x.value, y.value, 0});
+    if (x.beyondTheRange || y.beyondTheRange)
+      result.notes.push_back(
+          where + " (" + lines[i] +
+          "): beyond the double range as written, drawn at the end of the range");
   }
   return result;
 }
@@ -629,6 +669,7 @@ std::string Picture(const char* pointsName, const char* resultName,
                       NumberText(static_cast<double>(frame.minY)) + " to " +
                       NumberText(static_cast<double>(frame.maxY));
   caption.insert(caption.end(), missing.begin(), missing.end());
+  caption.insert(caption.end(), result.notes.begin(), result.notes.end());
   for (const Point& p : undrawn)
     caption.push_back("not drawn, infinite: point " + std::to_string(p.number) + " (" +
                       NumberText(p.x) + " " + NumberText(p.y) + ")");
@@ -700,7 +741,7 @@ std::string Picture(const char* pointsName, const char* resultName,
 // As coreutils do: output that cannot be written is an error, also for
 // the help.
 void FlushStandardOutput() {
-  if (fflush(stdout) != 0 || ferror(stdout)) Fail("write error", strerror(errno));
+  if (fflush(stdout) != 0 || ferror(stdout)) Fail("write error", ErrorWords(errno));
 }
 
 [[noreturn]] void UsageError() {
@@ -755,6 +796,6 @@ int main(int argc, char** argv) {
   if (resultName != nullptr) result = ReadResult(resultName, resultBytes, points);
   std::string picture = Picture(pointsName, resultName, points, result, missing);
   if (fwrite(picture.data(), 1, picture.size(), stdout) != picture.size() || fflush(stdout) != 0)
-    Fail("standard output", strerror(errno));
+    Fail("standard output", ErrorWords(errno));
   return 0;
 }

@@ -23,7 +23,10 @@
 uintptr_t ImageStart();
 inline uintptr_t ImageEnd() { return UINTPTR_MAX; }
 #elif defined(POINTLISTS_SHARED_LIBRARY)
-// The library installs no fault handler. A location is an offset into the
+// Built into a shared object (the library): where its image starts is a
+// fact of how the frame is linked, which this header keeps for every
+// build, so the branch lives here and not above. It installs no fault
+// handler. A location is an offset into the
 // library's own image, from its ELF header, which the linker always
 // defines (a shared object has no __executable_start); hidden, so that
 // the names can never bind to the host's.

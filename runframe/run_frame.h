@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runframe/run_host.h"
+
 // Where a function must stay a real call so that its return address
 // identifies the statement that called it.
 #define POINTLISTS_REAL_CALL __attribute__((noinline))
@@ -31,25 +33,7 @@ extern thread_local constinit int32_t pendingIoError;
 constexpr int kErrorTextLength = 29;
 extern thread_local constinit char errorText[kErrorTextLength + 1];
 
-// A run inside another program (the library) rather than a process of its
-// own: its standard output and error, its box and its end go to the host.
-// While one is set the run frame touches no signal, descriptor or process
-// state, and installs no fault handler.
-class RunHost {
- public:
-  // Takes every byte, as a pipe that never fills would.
-  virtual void WriteStandard(int fd, const char* bytes, size_t count) = 0;
-  // The windowed report; false when it is not shown.
-  virtual bool ShowBox(const char* caption, const char* text) = 0;
-  // Where the run ends instead of the process exiting: never returns. It
-  // may leave by a long jump, past every frame of the run, as an exit
-  // would; so no object whose destructor matters may live in those frames
-  // when the run ends (the run's state is in static storage).
-  [[noreturn]] virtual void EndRun(int32_t status) = 0;
-
- protected:
-  ~RunHost() = default;
-};
+// The host of the run under way on this thread; null in a process of its own.
 extern thread_local constinit RunHost* runHost;
 
 // Writes to standard output (1) or error (2), the host's when one is set;

@@ -56,7 +56,7 @@ bool TakenAsTheWrapWould(const Points& points, const char* what) {
 Points Square(double side) { return {{side, 0}, {side, side}, {0, side}, {0, 0}}; }
 
 // Points in the square's middle, enough for the ring of extremes to be
-// used, all deep inside it.
+// used, all deep inside it (and inside the triangle below).
 Points WithMiddle(Points points, double side) {
   for (int i = 0; i < 20; ++i) points.push_back({side * (0.3 + 0.02 * i), side * (0.6 - 0.01 * i)});
   return points;
@@ -89,6 +89,19 @@ TEST(FindHullBeyondDoubt, LeavesToTheWrapWhatIsInDoubt) {
       {"a hull edge too short for the ring's depth", shortEdge},
   };
   for (const LeftCase& c : cases) EXPECT_FALSE(TakenAsTheWrapWould(c.points, c.what)) << c.what;
+}
+
+// The ring's depth at work. (0, 0), (1, 0.3) and (0.3, 1) are the ring
+// and the exact hull; a point at x = 1.1 2^-32 beside (0, 0) lies inside
+// the edge to (1, 0.3) by a side value of about 2^-75, surely left of the
+// ring's edges but not deep. The wrap's test of it against that edge has products near
+// 0.3 and finds it right, so the wrap strays from the exact hull: the
+// shortcut must leave the point in and the answer to the wrap.
+TEST(FindHullBeyondDoubt, LeavesToTheWrapAPointBesideARingCorner) {
+  const double x = 1.1 * 0x1p-32;
+  const Points points = WithMiddle({{0, 0}, {x, 0.3 * x + 0x1p-75}, {1, 0.3}, {0.3, 1}}, 1);
+  EXPECT_NE(*PlainGiftWrap(WrapOf(points).points), (std::vector<int32_t>{1, 3, 4}));
+  EXPECT_FALSE(TakenAsTheWrapWould(points, "beside a ring corner"));
 }
 
 // The start is the first leftmost point in input order, wherever it falls

@@ -145,6 +145,9 @@ for package in libpointlists1 libpointlists-dev python3-pointlists; do
   library_debs+=("$build/${package}_${version}_$arch.deb")
   echo "$package: $(dpkg-deb -f "$build/${package}_${version}_$arch.deb" Depends)"
 done
+# The module needs numpy alone; Dask only pointlists-batch on a cluster.
+python_depends=$(dpkg-deb -f "$build/python3-pointlists_${version}_$arch.deb" Depends)
+case "$python_depends" in *dask* | *distributed*) fail "python3-pointlists depends on Dask" ;; esac
 apt_output=$(apt-get install -y -qq --no-install-recommends "${library_debs[@]}" 2>&1) ||
   fail "installing the library's packages: $apt_output"
 library_files=$(dpkg -L libpointlists1 libpointlists-dev python3-pointlists)
@@ -186,6 +189,12 @@ if [ "$batch_status" -ne 1 ] || [ ! -f "$scratch/runs/a/output2.txt" ] ||
 fi
 warnings=$(MANWIDTH=80 man --warnings -l /usr/share/man/man1/pointlists-batch.1.gz 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man pointlists-batch: $warnings"
+# The module's reference from its docstrings, which pointlists(3) names.
+reference=/usr/share/doc/python3-pointlists/pointlists.html
+if ! grep -q 'convex_hulls' "$reference" || [ ! -f /usr/share/doc/python3-pointlists/pointlists.batch.html ]; then
+  fail "no Python reference in /usr/share/doc/python3-pointlists"
+fi
+if grep -q 'href="file:' "$reference"; then fail "$reference links the build tree"; fi
 echo "installed: a C program linked through pkg-config, the module, pointlists-batch and its page"
 dpkg -r python3-pointlists libpointlists-dev libpointlists1 >/dev/null
 while read -r path; do

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """The library as a user meets it: installed into a fresh prefix, the
-README's C example built with pkg-config and its C++ example with
-find_package(pointlists), each run and its output compared with the one
-the README shows beneath it.
+C examples of the README and of pointlists(3) built with pkg-config and
+their C++ examples with find_package(pointlists) in a project that sets
+no C++ standard, each run and its output compared with the one the text
+shows beneath it.
 
-usage: library_consumer_test.py BUILD_DIR README CMAKE C_COMPILER CXX_COMPILER
+usage: library_consumer_test.py BUILD_DIR README CMAKE C_COMPILER CXX_COMPILER [MANUAL]
 """
 import os
 import re
@@ -26,6 +27,17 @@ def examples(readme):
     return code["c"], outputs[0], code["cpp"], outputs[1]
 
 
+def manual_examples(page):
+    """The literal displays of pointlists(3)'s EXAMPLES: (c, c_output, cpp, cpp_output)."""
+    text = open(page, encoding="utf-8").read()
+    section = text.split(".Sh EXAMPLES", 1)[1].split("\n.Sh ", 1)[0]
+    blocks = [body.replace("\\e", "\\")
+              for body in re.findall(r"^\.Bd -literal[^\n]*\n(.*?)^\.Ed$", section, re.S | re.M)]
+    if len(blocks) != 4:
+        sys.exit(f"pointlists(3)'s EXAMPLES has {len(blocks)} displays, not 4")
+    return tuple(blocks)
+
+
 def run(command, **kwargs):
     result = subprocess.run(command, capture_output=True, **kwargs)
     if result.returncode != 0:
@@ -34,12 +46,47 @@ def run(command, **kwargs):
     return result.stdout
 
 
+def check(source, c_code, c_output, cpp_code, cpp_output, scratch, prefix, environment, cmake,
+          c_compiler, cxx_compiler):
+    """Builds and runs one text's C and C++ examples, comparing what they print."""
+    where = tempfile.mkdtemp(dir=scratch)
+    open(os.path.join(where, "hull.c"), "w").write(c_code)
+    flags = run(["pkg-config", "--cflags", "--libs", "pointlists"],
+                env=environment).decode().split()
+    program = os.path.join(where, "hull_c")
+    run([c_compiler, "-std=c11", "-Wall", "-Wextra", "-Werror",
+         os.path.join(where, "hull.c"), *flags, "-o", program])
+    got = run([program], env=environment).decode().replace("\r\n", "\n")
+    if got != c_output:
+        sys.exit(f"the C example printed\n{got}\nnot what {source} shows:\n{c_output}")
+
+    # The project sets no C++ standard: the package must ask for C++20.
+    project = os.path.join(where, "cxx")
+    os.mkdir(project)
+    open(os.path.join(project, "hull.cc"), "w").write(cpp_code)
+    open(os.path.join(project, "CMakeLists.txt"), "w").write(
+        "cmake_minimum_required(VERSION 3.25)\n"
+        "project(consumer LANGUAGES CXX)\n"
+        "find_package(pointlists 1 REQUIRED)\n"
+        "add_executable(hull hull.cc)\n"
+        "target_compile_options(hull PRIVATE -Wall -Wextra -Werror)\n"
+        "target_link_libraries(hull PRIVATE pointlists::pointlists)\n")
+    run([cmake, "-S", project, "-B", os.path.join(project, "build"),
+         f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={cxx_compiler}"])
+    run([cmake, "--build", os.path.join(project, "build")])
+    got = run([os.path.join(project, "build", "hull")], env=environment).decode()
+    if got != cpp_output:
+        sys.exit(f"the C++ example printed\n{got}\nnot what {source} shows:\n{cpp_output}")
+
+
 def main():
     build, readme, cmake, c_compiler, cxx_compiler = sys.argv[1:6]
     if shutil.which("pkg-config") is None:
         print("skipped: no pkg-config (apt-get install pkgconf)")
         sys.exit(77)
-    c_code, c_output, cpp_code, cpp_output = examples(readme)
+    texts = [("the README", examples(readme))]
+    if len(sys.argv) > 6:
+        texts.append(("pointlists(3)", manual_examples(sys.argv[6])))
     with tempfile.TemporaryDirectory(prefix="pointlists-consumer-") as scratch:
         prefix = os.path.join(scratch, "prefix")
         run([cmake, "--install", build, "--prefix", prefix])
@@ -51,34 +98,10 @@ def main():
         # Nothing of the source or build tree may be needed.
         environment.pop("PKG_CONFIG_LIBDIR", None)
 
-        open(os.path.join(scratch, "hull.c"), "w").write(c_code)
-        flags = run(["pkg-config", "--cflags", "--libs", "pointlists"],
-                    env=environment).decode().split()
-        program = os.path.join(scratch, "hull_c")
-        run([c_compiler, "-std=c11", "-Wall", "-Wextra", "-Werror",
-             os.path.join(scratch, "hull.c"), *flags, "-o", program])
-        got = run([program], env=environment).decode().replace("\r\n", "\n")
-        if got != c_output:
-            sys.exit(f"the C example printed\n{got}\nnot what the README shows:\n{c_output}")
-
-        project = os.path.join(scratch, "cxx")
-        os.mkdir(project)
-        open(os.path.join(project, "hull.cc"), "w").write(cpp_code)
-        open(os.path.join(project, "CMakeLists.txt"), "w").write(
-            "cmake_minimum_required(VERSION 3.25)\n"
-            "project(consumer LANGUAGES CXX)\n"
-            "set(CMAKE_CXX_STANDARD 20)\n"
-            "find_package(pointlists 1 REQUIRED)\n"
-            "add_executable(hull hull.cc)\n"
-            "target_compile_options(hull PRIVATE -Wall -Wextra -Werror)\n"
-            "target_link_libraries(hull PRIVATE pointlists::pointlists)\n")
-        run([cmake, "-S", project, "-B", os.path.join(project, "build"),
-             f"-DCMAKE_PREFIX_PATH={prefix}", f"-DCMAKE_CXX_COMPILER={cxx_compiler}"])
-        run([cmake, "--build", os.path.join(project, "build")])
-        got = run([os.path.join(project, "build", "hull")], env=environment).decode()
-        if got != cpp_output:
-            sys.exit(f"the C++ example printed\n{got}\nnot what the README shows:\n{cpp_output}")
-    print("both README examples built against the installed tree and printed what it shows")
+        for source, found in texts:
+            check(source, *found, scratch, prefix, environment, cmake, c_compiler, cxx_compiler)
+    print(f"the examples of {' and '.join(source for source, _ in texts)} built against the "
+          "installed tree and printed what they show")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-#include "arithmetic/float_state.h"
+#include "library/float_state.h"
 #include "library/pointlists.h"
 #include "library/pointlists_cxx.h"
 
@@ -141,7 +141,8 @@ const BadCall kBadCalls[] = {
      [](int32_t* out, size_t* count, int64_t*) {
        return pointlists_convex_hull_interleaved(kWithNaN, 3, out, count);
      }},
-    {"NaNAboveCapacity", POINTLISTS_ERROR_NOT_A_NUMBER,
+    // The program stops on the count before it reads a point.
+    {"AboveCapacityNaNUnread", 201,
      [](int32_t* out, size_t* count, int64_t*) {
        static std::vector<double> many(2 * 150, 1.0);
        many[7] = kNaN;
@@ -182,14 +183,14 @@ const BadCall kBadCalls[] = {
      }},
     {"RunArgumentsMissing", POINTLISTS_ERROR_NULL_ARGUMENT,
      [](int32_t*, size_t*, int64_t*) {
-       const pointlists_run_options options{nullptr, 2, -1};
+       const pointlists_run_options options{sizeof options, nullptr, 2, -1};
        pointlists_run_result* result = nullptr;
        return pointlists_run(POINTLISTS_TARVEL, nullptr, 0, &options, &result);
      }},
     {"RunNullArgument", POINTLISTS_ERROR_NULL_ARGUMENT,
      [](int32_t*, size_t*, int64_t*) {
        const char* const arguments[] = {"--help", nullptr};
-       const pointlists_run_options options{arguments, 2, -1};
+       const pointlists_run_options options{sizeof options, arguments, 2, -1};
        pointlists_run_result* result = nullptr;
        return pointlists_run(POINTLISTS_TARVEL, nullptr, 0, &options, &result);
      }},
@@ -226,24 +227,40 @@ INSTANTIATE_TEST_SUITE_P(Calls, BadCallTest, testing::ValuesIn(kBadCalls),
 struct BadRun {
   const char* name;
   int expected;
-  pointlists_program program;
+  int program;
   std::vector<pointlists_file> files;
 };
 
 void PrintTo(const BadRun& c, std::ostream* os) { *os << c.name; }
 
 const unsigned char kBytes[] = "1\n0 0\n";
+constexpr size_t kFileSize = sizeof(pointlists_file);
 const BadRun kBadRuns[] = {
-    {"UnknownProgram", POINTLISTS_ERROR_UNKNOWN_PROGRAM, static_cast<pointlists_program>(7), {}},
-    {"NamelessFile", POINTLISTS_ERROR_NULL_ARGUMENT, POINTLISTS_TARVEL, {{nullptr, kBytes, 6, 0}}},
-    {"BytesMissing", POINTLISTS_ERROR_NULL_ARGUMENT, POINTLISTS_TARVEL, {{"a", nullptr, 6, 0}}},
-    {"EmptyName", POINTLISTS_ERROR_BAD_FILE_NAME, POINTLISTS_TARVEL, {{"", kBytes, 6, 0}}},
-    {"DotDot", POINTLISTS_ERROR_BAD_FILE_NAME, POINTLISTS_TARVEL, {{"..", kBytes, 6, 0}}},
-    {"Slash", POINTLISTS_ERROR_BAD_FILE_NAME, POINTLISTS_TARVEL, {{"a/input2.txt", kBytes, 6, 0}}},
+    {"UnknownProgram", POINTLISTS_ERROR_UNKNOWN_PROGRAM, 7, {}},
+    {"NamelessFile",
+     POINTLISTS_ERROR_NULL_ARGUMENT,
+     POINTLISTS_TARVEL,
+     {{kFileSize, nullptr, kBytes, 6, 0}}},
+    {"BytesMissing",
+     POINTLISTS_ERROR_NULL_ARGUMENT,
+     POINTLISTS_TARVEL,
+     {{kFileSize, "a", nullptr, 6, 0}}},
+    {"EmptyName",
+     POINTLISTS_ERROR_BAD_FILE_NAME,
+     POINTLISTS_TARVEL,
+     {{kFileSize, "", kBytes, 6, 0}}},
+    {"DotDot",
+     POINTLISTS_ERROR_BAD_FILE_NAME,
+     POINTLISTS_TARVEL,
+     {{kFileSize, "..", kBytes, 6, 0}}},
+    {"Slash",
+     POINTLISTS_ERROR_BAD_FILE_NAME,
+     POINTLISTS_TARVEL,
+     {{kFileSize, "a/input2.txt", kBytes, 6, 0}}},
     {"Twice",
      POINTLISTS_ERROR_BAD_FILE_NAME,
      POINTLISTS_PELVANE2,
-     {{"input1.txt", kBytes, 6, 0}, {"input1.txt", nullptr, 0, 1}}},
+     {{kFileSize, "input1.txt", kBytes, 6, 0}, {kFileSize, "input1.txt", nullptr, 0, 1}}},
 };
 
 class BadRunTest : public testing::TestWithParam<BadRun> {};

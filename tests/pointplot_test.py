@@ -512,6 +512,79 @@ class PointPlotTest(unittest.TestCase):
                 check = run_checked(POINTPLOT, ["--check", name], self.dir)
                 self.assertEqual((check.returncode, check.stdout.decode()), (status, message))
 
+    def test_names_lead_where_the_system_takes_them(self):
+        # Beside input2.txt, an empty sub/: each name's path, its "." and
+        # "..", repeated and trailing slashes, as the system looks them up.
+        self.write("input2.txt", "3\n0 0\n1 0\n0 1\n")
+        os.mkdir(os.path.join(self.dir, "sub"))
+        found = [".//input2.txt", "sub/../input2.txt", "./sub/.//..//input2.txt", "sub/./../input2.txt"]
+        failing = [  # name, the check's status, the system's words
+            ("", 2, "No such file or directory"),
+            ("missing/..", 2, "No such file or directory"),
+            ("missing/", 2, "No such file or directory"),
+            ("sub/input2.txt", 2, "No such file or directory"),
+            ("input2.txt/", 20, "Not a directory"),
+            ("input2.txt/.", 20, "Not a directory"),
+            ("input2.txt/..", 20, "Not a directory"),
+            (".", 21, "Is a directory"),
+            ("..", 21, "Is a directory"),
+            ("/", 21, "Is a directory"),
+            ("sub//", 21, "Is a directory"),
+            ("sub/.", 21, "Is a directory"),
+            ("sub/" + "x" * 256, 36, "File name too long"),
+        ]
+        check = ["--check", "--program", "tarvel"]
+        plain = run_checked(POINTPLOT, check + ["input2.txt"], self.dir)
+        self.assertEqual(plain.returncode, 0)
+        for name in found:
+            with self.subTest(name=name):
+                run = run_checked(POINTPLOT, check + [name], self.dir)
+                self.assertEqual((run.returncode, run.stdout.decode()),
+                                 (0, plain.stdout.decode().replace("input2.txt", name)))
+                plot = Plot(self.dir, [name])
+                self.assertEqual(plot.status, 0, plot.error)
+                self.assertEqual(plot.text("title")[0], name + ": 3 points")
+        for name, status, words in failing:
+            with self.subTest(name=name):
+                run = run_checked(POINTPLOT, check + [name], self.dir)
+                self.assertEqual(run.returncode, status, run.stdout)
+                self.assertIn(f": {words}: ", run.stdout.decode())
+                plot = Plot(self.dir, [name])
+                self.assertEqual((plot.status, plot.error), (1, f"pointplot: {name}: {words}\n"))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["input2.txt", "sub"])
+
+    def test_values_written_beyond_the_double_range_are_read_back(self):
+        # Every magnitude from about 1.75e308 up to the largest double is
+        # written 1.8E+0308, beyond the range: read as the range's end.
+        cases = {
+            "the least": ("1\n1.75e308 0\n", [" 1.8E+0308 0.00"]),
+            "the largest, negative": ("1\n-1.7976931348623157e308 0\n", ["-1.8E+0308 0.00"]),
+            "beside smaller ones": ("3\n1.7e308 1.76e308\n1e308 0\n0 1.79e308\n",
+                                    ["0.00  1.8E+0308", " 1.0E+0308 0.00", " 1.7E+0308  1.8E+0308"]),
+        }
+        for label, (text, lines) in cases.items():
+            with self.subTest(label):
+                result = self.run_program(TARVEL, "input2.txt", "output2.txt", text)
+                self.assertEqual(result.split("\r\n")[:-1], lines)
+                plot = Plot(self.dir, ["input2.txt", "output2.txt"])
+                self.assertEqual(plot.status, 0, plot.error)
+                hull = [tuple(math.copysign(1.7976931348623157e308, float(t)) if "E+0308" in t
+                              and t.startswith(("1.8", "-1.8")) else float(t) for t in line.split())
+                        for line in lines]
+                self.assertNear(plot.outline(), [mapping(read_points(text) + hull)(p) for p in hull])
+                notes = [c for c in plot.text("caption") if "beyond the double range" in c]
+                self.assertEqual(len(notes), sum("1.8E+0308" in line for line in lines))
+        # Only the programs' own texts: a lower end beyond the range, or a
+        # point that prints otherwise, is still refused.
+        self.write("input2.txt", "1\n1.74e308 0\n")
+        for written, words in [("9.9E+0400 0.00", "is neither a hull point nor a verdict"),
+                               (" 1.8E+0308 0.00", "is none of the points read")]:
+            with self.subTest(written):
+                self.write("output2.txt", written + "\r\n")
+                plot = Plot(self.dir, ["input2.txt", "output2.txt"])
+                self.assertEqual(plot.status, 1)
+                self.assertIn(words, plot.error)
+
     def test_varied_pictures_are_the_reference_builds(self):
         """Where a label goes can rest on a tie in exact arithmetic, so
         every rounding must be the reference build's."""

@@ -93,8 +93,10 @@ long __syscall_stat64(long path, long buf) {
 // The directory holds no links.
 long __syscall_lstat64(long path, long buf) { return __syscall_stat64(path, buf); }
 
-long __syscall_fstatat64(long dirfd, long path, long buf, long) {
-  if (*NameAt(path) == '\0') return __syscall_fstat64(dirfd, buf);
+long __syscall_fstatat64(long dirfd, long path, long buf, long flags) {
+  // The empty name is the descriptor itself only when asked for, as on Linux.
+  if (*NameAt(path) == '\0')
+    return (flags & AT_EMPTY_PATH) ? __syscall_fstat64(dirfd, buf) : -ENOENT;
   if (*NameAt(path) != '/' && dirfd != AT_FDCWD) return -ENOTDIR;
   return __syscall_stat64(path, buf);
 }

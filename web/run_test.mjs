@@ -165,8 +165,9 @@ test("a run keeps the input, and an old result when it stops before writing", as
 });
 
 test("an old result longer than the new one is emptied and rewritten", async (t) => {
-  // Longer than a file's first allotment, so emptying it must not copy it.
-  const old = bytes("9.99 9.99\r\n".repeat(200));
+  // Longer than a file's first allotment (4 KB), so emptying it must not
+  // copy it.
+  const old = bytes("9.99 9.99\r\n".repeat(500));
   const cases = {
     pelvane2: ["input1.txt", "output1.txt", "yes\r\n"],
     tarvel: ["input2.txt", "output2.txt", "0.00 0.00\r\n2.00 0.00\r\n0.00 2.00\r\n"],
@@ -189,6 +190,76 @@ test("each run starts in a directory of exactly its files", async () => {
   const second = await run(url("tarvel"), {files: new Map([["other.txt", bytes("x")]])});
   assert.equal(second.exitStatus, 2);
   assert.deepEqual([...second.files.keys()], ["other.txt"]);
+});
+
+// The site's module, from the built site: its programs by name share one
+// instance, which counts what it makes through WebAssembly.instantiate.
+async function withInstancesCounted(body) {
+  const instantiate = WebAssembly.instantiate;
+  let made = 0;
+  WebAssembly.instantiate = (...args) => {
+    ++made;
+    return instantiate.apply(WebAssembly, args);
+  };
+  try {
+    await body();
+  } finally {
+    WebAssembly.instantiate = instantiate;
+  }
+  return made;
+}
+
+// What a run leaves in the instance's storage is set back before the next:
+// the console flag of tarvel, the status, the stop's location and the
+// pending error of a stop, the stack pointer a trap leaves deep.
+test("one instance runs two programs, a stop between, then the first again", async () => {
+  const site = await import(pathToFileURL(`${build}/site/pointlists.js`));
+  const square = {"input2.txt": bytes("5\n0 0\n2 0\n1 1\n2 2\n0 2\n")};
+  const made = await withInstancesCounted(async () => {
+    const first = await site.run("tarvel", {files: square});
+    assert.equal(first.exitStatus, 0);
+    assert.equal(text(first.files.get("output2.txt")), "0.00 0.00\r\n2.00 0.00\r\n2.00 2.00\r\n0.00 2.00\r\n");
+    const stop = await site.run("pelvane2", {files: {"input1.txt": bytes("3\n0 0\n1,5 2\n4 4\n")}});
+    assert.equal(stop.exitStatus, 106);
+    consoleReport(stop.stdout, 106);
+    const check = await site.run("pointplot", {args: ["--check", "input2.txt"], files: {"input2.txt": bytes("x\n")}});
+    assert.equal(check.exitStatus, 106, text(check.stderr));
+    assert.deepEqual(await site.run("tarvel", {files: square}), first);
+    const windowed = await site.run("tarvelw");
+    assert.equal(windowed.exitStatus, 2);
+    assert.equal(windowed.stdout.length, 0, "tarvelw reports on standard error, not as tarvel did");
+    assert.match(text(windowed.stderr), /^Error: Runtime error   2 at [0-9A-F]{8}\n$/);
+  });
+  assert.equal(made, 1);
+});
+
+// A stack overflow leaves the stack pointer some 250 KB down the 5 MiB
+// stack: thirty in one instance would run it out, were it not set back.
+test("traps leave an instance that runs on as a new one would", async () => {
+  const probe = pathToFileURL(`${build}/web/trap_probe.wasm`);
+  probe.hash = "kept";  // a module of its own, instantiated here
+  const made = await withInstancesCounted(async () => {
+    const before = await run(probe, {args: ["write-then", "stop"]});
+    const modes = ["bounds", "divide", ...Array(30).fill("stack")];
+    for (const [i, mode] of modes.entries()) {
+      const trap = await run(probe, {args: [mode]});
+      assert.notEqual(trap.exitStatus, 0, mode);
+      assert.deepEqual(await run(probe, {args: ["write-then", "stop"]}), before, `after trap ${i}, ${mode}`);
+    }
+  });
+  assert.equal(made, 1);
+});
+
+test("names with slashes are files below the working directory, both ways", async () => {
+  const list = bytes("3\n0 0\n1 0\n0 1\n");
+  const r = await run(url("pointplot"), {args: ["--check", "--program", "tarvel", "a/b/../b/input2.txt"],
+                                        files: {"a/b/input2.txt": list, "a/c": directory}});
+  assert.equal(r.exitStatus, 0, text(r.stdout));
+  assert.deepEqual([...r.files.keys()], ["a", "a/b", "a/b/input2.txt", "a/c"]);
+  assert.equal(r.files.get("a/b"), directory);
+  assert.equal(r.files.get("a/b/input2.txt"), list, "a file left as it was comes back as handed in");
+  for (const name of ["", "/", "../x", "a/./b"])
+    await assert.rejects(run(url("tarvel"), {files: {[name]: list}}), TypeError, JSON.stringify(name));
 });
 
 // pointplot holds the whole file and 8 bytes a line start: memory grows

@@ -76,3 +76,20 @@ if(POINTLISTS_WEB_DWARF)
     COMMENT "Writing this build's stop in the web-debug recipe into tarvel(1)"
     VERBATIM)
 endif()
+
+# The npm package installed into an empty project and run by a consumer
+# under node, against the default build's programs; its TypeScript
+# declarations under tsc --strict. Skipped (77) without npm, the default
+# build or, for the declarations, tsc.
+foreach(part run types)
+  if(part STREQUAL "run")
+    set(name Web.NpmPackageGivesTheNativeBytes)
+  else()
+    set(name Web.NpmPackageTypesUnderStrictTsc)
+  endif()
+  add_test(NAME ${name}
+           COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/web/npm_package_test.py
+                   ${CMAKE_BINARY_DIR}/package ${POINTLISTS_REFERENCE_BUILD}
+                   ${PROJECT_SOURCE_DIR}/examples ${part} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+endforeach()

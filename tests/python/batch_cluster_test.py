@@ -1,11 +1,12 @@
-"""pointlists-batch against the native programs, on a real Dask cluster.
+"""pointlists-batch against the native programs, on a real Dask cluster and in-process.
 
 A scheduler and two workers are started on 127.0.0.1 as separate
-processes (`dask scheduler`, `dask worker`), and the command runs over a
+processes (`dask scheduler`, `dask worker`), and the command runs, there
+and on its own worker processes, over a
 tree of a few thousand directories of mixed inputs: ordinary lists, every
 stop an input can reach, missing inputs, an input that is a directory, and
 old results. The same tree, copied, is run through the native program one
-process per directory as the README's recipe runs it. Every file of both
+process per directory by the README's recipe itself. Every file of both
 trees, every report line (the location aside: the library's digits name
 its own code) and the exit status must agree. Every process started here
 is stopped, whatever the outcome.
@@ -21,6 +22,7 @@ import re
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import time
@@ -89,31 +91,67 @@ def make_tree(root: Path, program: str, directories: int, seed: int) -> list[str
     return names
 
 
-def native_pass(root: Path, program: str, binary: str, names: list[str]) -> tuple[int, list[bytes]]:
-    """The README's recipe, one process per directory: (status, report lines)."""
-    _, result_name = FILES[program]
+# The README's many-inputs recipe for one directory, given its input's path.
+# tarvelw without a display writes "Error: " and its report on standard
+# error, the console programs on standard output: both are taken.
+RECIPE = """cd "${1%/*}" || exit 1
+report=$("$0" 2>&1) && exit
+rm -f RESULT
+printf "%s: %s\\n" "${1%/*}" "$report" | tr -d "\\0\\r" >&2
+exit 1"""
+
+
+def native_pass(root: Path, program: str, binary: str, names: list, hung_after: float = 10
+                ) -> tuple[int, list[bytes]]:
+    """The README's recipe, one process per directory: (status, report lines).
+
+    A run still going after hung_after seconds (an input that is a FIFO) is
+    killed, as a Ctrl-C would end it.
+    """
+    input_name, result_name = FILES[program]
     environment = {key: value for key, value in os.environ.items()
                    if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    names = [os.fsencode(name) for name in names]
     # find -delete: files, and directories that are empty.
-    subprocess.run(["find", *names, "-name", result_name, "-delete"], cwd=root,
+    subprocess.run([b"find", *names, b"-name", result_name.encode(), b"-delete"], cwd=root,
                    capture_output=True)
     lines = []
+    script = RECIPE.replace("RESULT", result_name)
     for name in names:
-        done = subprocess.run([binary], cwd=root / name, capture_output=True, env=environment)
-        if done.returncode != 0:
-            subprocess.run(["rm", "-f", name + "/" + result_name], cwd=root, capture_output=True)
-            # tarvelw without a display writes "Error: " and its report on
-            # standard error; the console programs on standard output.
-            report = done.stdout or done.stderr.removeprefix(b"Error: ")
-            report = report.replace(b"\0", b"").replace(b"\r", b"").rstrip(b"\n")
-            lines.append(name.encode() + b": " + report)
+        process = subprocess.Popen(["sh", "-c", script, binary, name + b"/" + input_name.encode()],
+                                   cwd=root, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   env=environment, start_new_session=True)
+        try:
+            _, errors = process.communicate(timeout=hung_after)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            continue
+        # The tools' own complaints (a cd that failed, rm on a directory) are
+        # not the recipe's lines.
+        prefix = name + b": "
+        lines += [prefix + line[len(prefix):].removeprefix(b"Error: ")
+                  for line in errors.splitlines() if line.startswith(prefix)]
     return (1 if lines else 0), lines
 
 
-def tree_contents(root: Path) -> dict[str, bytes | None]:
+def tree_contents(root: Path) -> dict:
+    """Each name under root: its bytes, "dir", or what else it is (never opened)."""
     contents = {}
-    for path in sorted(root.rglob("*")):
-        contents[str(path.relative_to(root))] = None if path.is_dir() else path.read_bytes()
+    for top, directories, files in os.walk(os.fsencode(root)):
+        for name in directories + files:
+            path = os.path.join(top, name)
+            mode = os.lstat(path).st_mode
+            if stat.S_ISLNK(mode):
+                value = b"-> " + os.readlink(path)
+            elif stat.S_ISDIR(mode):
+                value = "dir"
+            elif stat.S_ISREG(mode):
+                with open(path, "rb") as stream:
+                    value = stream.read()
+            else:
+                value = stat.filemode(mode)[0]
+            contents[os.path.relpath(path, os.fsencode(root))] = value
     return contents
 
 
@@ -214,12 +252,13 @@ def check_against_native(tmp_path, program, directories, command, *options):
 
     assert done.stdout == b"", done.stdout
     *lines, summary = done.stderr.splitlines()
-    assert masked(lines) == masked(native_lines)
+    # Each chunk's lines come as it ends, as xargs -P gives them as each run ends.
+    assert sorted(masked(lines)) == sorted(masked(native_lines))
     assert done.returncode == native_status
     assert tree_contents(batch_root) == tree_contents(native_root)
     numbers = sorted(int(re.search(rb"Runtime error +(\d+)", line)[1]) for line in native_lines)
     counts = ", ".join(f"{n}: {numbers.count(n)}" for n in sorted(set(numbers)))
-    assert summary.startswith(f"{directories} runs, {len(numbers)} stopped ({counts}), ".encode()), summary
+    assert summary.startswith(f"{directories} directories, {len(numbers)} stopped ({counts}), ".encode()), summary
     print(f"{program}: {directories} directories, {len(numbers)} stops, {seconds:.1f} s: "
           f"{summary.decode()}")
     return numbers
@@ -243,20 +282,12 @@ def test_on_a_running_cluster_as_natively(cluster, tmp_path, program, directorie
     [PYTHON, "-m", "pointlists.batch"],
     "script",
 ])
-def test_on_a_local_cluster_as_natively(processes, tmp_path, command):
+def test_in_process_as_natively(tmp_path, command):
     if command == "script":
         if not os.environ.get("BATCH_COMMAND"):
             pytest.skip("BATCH_COMMAND names no pointlists-batch script")
         command = [PYTHON, os.environ["BATCH_COMMAND"]]
-    # Dask's usual dashboard port held by someone else (another cluster, or
-    # a run beside this one) must not reach the command's output.
-    with socket.socket() as holder:
-        try:
-            holder.bind(("127.0.0.1", DASHBOARD_PORT))
-            holder.listen()
-        except OSError:
-            pass  # already held, which is the case itself
-        check_against_native(tmp_path, "tarvel", 200, command, "--workers", "2")
+    check_against_native(tmp_path, "tarvel", 200, command, "--workers", "2")
 
 
 def test_a_clean_pass_says_nothing_but_its_summary(tmp_path):
@@ -269,18 +300,18 @@ def test_a_clean_pass_says_nothing_but_its_summary(tmp_path):
     done = run_batch([PYTHON, "-m", "pointlists.batch"], tmp_path, "tarvel", names, "--workers", "1")
     assert done.returncode == 0
     assert done.stdout == b""
-    assert re.fullmatch(rb"5 runs, 0 stopped, \d+ runs/s\n", done.stderr), done.stderr
+    assert re.fullmatch(rb"5 directories, 0 stopped, \d+ runs/s\n", done.stderr), done.stderr
 
 
 def test_an_unreachable_scheduler_is_no_stop(tmp_path):
     (tmp_path / "d").mkdir()
     (tmp_path / "d" / "output2.txt").write_bytes(b"old\r\n")
     done = subprocess.run([PYTHON, "-m", "pointlists.batch", "--scheduler",
-                           f"tcp://127.0.0.1:{free_port()}", "tarvel", "d"], cwd=tmp_path,
-                          capture_output=True, timeout=120,
-                          env={**os.environ, "DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+                           f"tcp://127.0.0.1:{free_port()}", "--timeout", "2", "tarvel", "d"],
+                          cwd=tmp_path, capture_output=True, timeout=120)
     assert done.returncode == 2, done.stderr
-    assert done.stderr.startswith(b"pointlists-batch: no cluster at tcp://127.0.0.1:")
+    assert re.fullmatch(rb"pointlists-batch: no cluster at tcp://127\.0\.0\.1:\d+: [^\n]*\n",
+                        done.stderr), done.stderr
     assert (tmp_path / "d" / "output2.txt").read_bytes() == b"old\r\n"
 
 

@@ -4,11 +4,17 @@ Environment: POINTLISTS_PELVANE2, POINTLISTS_TARVEL, POINTLISTS_TARVELW
 (the native programs), PYTHONPATH (the built package).
 """
 
+import multiprocessing
 import os
+import pickle
 import re
+import resource
+import signal
 import subprocess
+import sys
 import threading
 import time
+import types
 
 import numpy
 import pytest
@@ -223,6 +229,33 @@ def test_batch_forms_agree_with_the_single_calls():
                 assert numpy.array_equal(answer, expected)
 
 
+def test_a_batch_of_many_chunks_gives_each_list_its_own_answer():
+    rng = numpy.random.default_rng(6)
+    sizes = rng.integers(0, 41, 6000)
+    sizes[[10, 3000, 5999]] = [101, 0, 100]
+    points = rng.integers(-4, 5, (int(sizes.sum()), 2)).astype(numpy.float64)
+    offsets = numpy.concatenate([[0], numpy.cumsum(sizes)])
+    points[offsets[77]] = numpy.nan
+    for threads in (1, 3):
+        hulls = pointlists.convex_hulls(points, offsets, threads=threads)
+        verdicts = pointlists.are_convex(points, offsets, threads=threads)
+        assert hulls.offsets[0] == 0 and hulls.offsets[-1] == len(hulls.hulls)
+        for index in range(len(sizes)):
+            one = points[offsets[index]:offsets[index + 1]]
+            hull = hulls.hulls[hulls.offsets[index]:hulls.offsets[index + 1]]
+            if index == 77:
+                assert hulls.statuses[index] == verdicts.statuses[index] == pointlists.NOT_A_NUMBER
+                continue
+            try:
+                assert numpy.array_equal(hull, pointlists.convex_hull(one)) and hulls.statuses[index] == 0
+            except pointlists.RunError as stop:
+                assert hulls.statuses[index] == stop.number and len(hull) == 0
+            try:
+                assert verdicts.convex[index] == pointlists.is_convex(one) and verdicts.statuses[index] == 0
+            except pointlists.RunError as stop:
+                assert verdicts.statuses[index] == stop.number and not verdicts.convex[index]
+
+
 def test_points_in_any_layout_give_the_same_hull():
     rng = numpy.random.default_rng(4)
     wide = rng.uniform(-1, 1, (50, 4))
@@ -244,10 +277,13 @@ GOOD = numpy.zeros((4, 2))
 BAD_ARGUMENTS = [
     (pointlists.convex_hull, (numpy.zeros((3, 3)),), ValueError, "points"),
     (pointlists.convex_hull, (numpy.zeros(6),), ValueError, "points"),
-    (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=numpy.float32),), TypeError, "points"),
-    (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=numpy.int64),), TypeError, "points"),
     (pointlists.convex_hull, ("abc",), TypeError, "points"),
     (pointlists.convex_hull, (None,), TypeError, "points"),
+    (pointlists.convex_hull, (numpy.array([["0", "1"]] * 3),), TypeError, "points"),
+    (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=object),), TypeError, "points"),
+    (pointlists.convex_hull, ([[0.0, 1.0], [None, 2.0]],), TypeError, "points"),
+    (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=numpy.complex128),), TypeError, "points"),
+    (pointlists.convex_hull, (numpy.zeros((3, 2), dtype=numpy.longdouble),), TypeError, "points"),
     (pointlists.convex_hull, (numpy.array([[0.0, numpy.nan]]),), ValueError, "points"),
     (pointlists.is_convex, ([[0.0, 1.0], [2.0]],), TypeError, "points"),
     (pointlists.is_convex, (numpy.array([[numpy.nan, 0.0]] * 3),), ValueError, "points"),
@@ -260,6 +296,10 @@ BAD_ARGUMENTS = [
     (pointlists.convex_hulls, (GOOD, numpy.array([0, 2**63 + 5], dtype=numpy.uint64)), ValueError, "offsets"),
     (pointlists.are_convex, (GOOD, [0, 2], -1), ValueError, "threads"),
     (pointlists.are_convex, (GOOD, [0, 2], "2"), TypeError, "threads"),
+    (pointlists.are_convex, (GOOD, [0, 2], 2.0), TypeError, "threads"),
+    (pointlists.are_convex, (GOOD, [0, 2], True), TypeError, "threads"),
+    (pointlists.convex_hulls, (GOOD, [0, 2], 2**70), ValueError, "threads"),
+    (pointlists.convex_hulls, (GOOD, [0, 2], -2**70), ValueError, "threads"),
     (pointlists.are_convex, (numpy.zeros((4, 1)), [0, 2]), ValueError, "points"),
     (pointlists.run, ("nonsuch", {}), ValueError, "program"),
     (pointlists.run, (7, {}), TypeError, "program"),
@@ -272,6 +312,13 @@ BAD_ARGUMENTS = [
     (pointlists.run, ("tarvel", {}, ["--help\0"]), ValueError, "args"),
     (pointlists.run, ("tarvel", {}, "--help"), TypeError, "args"),
     (pointlists.run, ("tarvel", {}, [b"--help"]), TypeError, "args"),
+    (pointlists.run, ("\ud800", {}), ValueError, "program"),
+    (pointlists.run, ("tarvel", {"\ud800": b""}), ValueError, "files"),
+    (pointlists.run, ("tarvel", {}, ["\ud800"]), ValueError, "args"),
+    (pointlists.run, ("tarvel", {"input2.txt": object()}), TypeError, "files"),
+    (pointlists.run, ("tarvel", {}, (), -1), ValueError, "file_size_limit"),
+    (pointlists.run, ("tarvel", {}, (), "10"), TypeError, "file_size_limit"),
+    (pointlists.run, ("tarvel", {}, (), 1.5), TypeError, "file_size_limit"),
 ]
 
 
@@ -325,3 +372,292 @@ def test_a_batch_leaves_other_threads_running(call, lists, size, copies):
     assert took > 0.05, "the batch is too short to tell"
     # Held, the GIL would stop this thread for the whole call.
     assert pause < took / 3, (pause, took)
+
+
+# ---- numpy's own rules: dtypes by value, what casts safely is taken --------
+
+SQUARE = [[0, 0], [2, 0], [2, 2], [0, 2], [1, 1], [1, 0]]
+SAFE_CASTS = [
+    ("float32", lambda: numpy.array(SQUARE, dtype=numpy.float32)),
+    ("float16", lambda: numpy.array(SQUARE, dtype=numpy.float16)),
+    ("int64", lambda: numpy.array(SQUARE, dtype=numpy.int64)),
+    ("int8", lambda: numpy.array(SQUARE, dtype=numpy.int8)),
+    ("uint64", lambda: numpy.array(SQUARE, dtype=numpy.uint64)),
+    ("bool", lambda: numpy.array(SQUARE, dtype=numpy.int64) > 0),
+    ("big-endian float64", lambda: numpy.array(SQUARE, dtype=">f8")),
+    ("a list of ints", lambda: SQUARE),
+    ("unpickled float64", lambda: pickle.loads(pickle.dumps(numpy.array(SQUARE, dtype=float)))),
+]
+
+
+@pytest.mark.parametrize("case,make", SAFE_CASTS, ids=[case for case, _ in SAFE_CASTS])
+def test_points_that_cast_safely_give_the_float64_answer(case, make):
+    points = make()
+    expected = numpy.asarray(points).astype(numpy.float64)
+    assert numpy.array_equal(pointlists.convex_hull(points), pointlists.convex_hull(expected))
+    assert pointlists.is_convex(points) == pointlists.is_convex(expected)
+    offsets = [0, 4, len(expected)]
+    for got, want in ((pointlists.convex_hulls(points, offsets), pointlists.convex_hulls(expected, offsets)),
+                      (pointlists.are_convex(points, offsets), pointlists.are_convex(expected, offsets))):
+        for field in got._fields:
+            assert numpy.array_equal(getattr(got, field), getattr(want, field)), field
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+@pytest.mark.parametrize("threads", [numpy.int64(2), numpy.uint8(0), Index(3)], ids=repr)
+def test_threads_takes_any_integer(threads):
+    points, offsets = circles(600, 7)
+    expected = pointlists.convex_hulls(points, offsets, threads=1)
+    got = pointlists.convex_hulls(points, offsets, threads=threads)
+    assert numpy.array_equal(got.hulls, expected.hulls) and numpy.array_equal(got.offsets, expected.offsets)
+
+
+# ---- run(): any mapping, any buffer in C order, a file-size limit -----------
+
+TRIANGLE = b"3\n0 0\n1 0\n0 1\n"
+
+
+def strided_buffers():
+    reversed_view = numpy.frombuffer(bytearray(TRIANGLE[::-1]), numpy.uint8)[::-1]
+    every_other = memoryview(b"".join(bytes([byte]) + b"A" for byte in TRIANGLE))[::2]
+    fortran = numpy.asfortranarray(numpy.frombuffer(TRIANGLE, numpy.uint8).reshape(2, -1))
+    return [("numpy, step -1", reversed_view, TRIANGLE),
+            ("memoryview, step 2", every_other, TRIANGLE),
+            ("Fortran order", fortran, TRIANGLE)]
+
+
+@pytest.mark.parametrize("case,content,expected", strided_buffers(), ids=[c for c, _, _ in strided_buffers()])
+def test_run_reads_a_buffer_in_c_order_whatever_its_strides(case, content, expected):
+    assert bytes(memoryview(content).tobytes()) == expected  # the fixture is what it says
+    got = pointlists.run("tarvel", {"input2.txt": content})
+    assert got.files == pointlists.run("tarvel", {"input2.txt": expected}).files
+    assert got.files["input2.txt"] == expected
+
+
+def test_run_takes_any_mapping():
+    files = types.MappingProxyType({"input2.txt": TRIANGLE, "sub": pointlists.DIRECTORY})
+    assert pointlists.run("tarvel", files).files == pointlists.run("tarvel", dict(files)).files
+
+
+@pytest.mark.parametrize("limit", [0, 5, 10, 11, 29, 30, 10**30])
+@pytest.mark.parametrize("program,name", [("tarvel", "input2.txt"), ("pelvane2", "input1.txt")])
+def test_file_size_limit_is_the_processs_limit(tmp_path, program, name, limit):
+    files = {name: TRIANGLE}
+    (tmp_path / name).write_bytes(TRIANGLE)
+    native_limit = resource.RLIM_INFINITY if limit > 2**62 else limit
+
+    def limited():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # a write fails rather than kills
+        resource.setrlimit(resource.RLIMIT_FSIZE, (native_limit, native_limit))
+
+    done = subprocess.run([native(program)], cwd=tmp_path, capture_output=True,
+                          preexec_fn=limited, restore_signals=False)
+    after = {path.name: path.read_bytes() for path in tmp_path.iterdir()}
+    result = pointlists.run(program, files, file_size_limit=limit)
+    assert (result.exit_status, result.files, masked(result.stdout)) == \
+        (done.returncode, after, masked(done.stdout))
+    assert pointlists.run(program, files).exit_status == 0  # no limit by default
+
+
+# ---- Every result crosses a process boundary -------------------------------
+
+def every_kind_of_result():
+    points, offsets = circles(3, 5)
+    return [
+        pointlists.run("tarvel", {"input2.txt": TRIANGLE, "sub": pointlists.DIRECTORY}),
+        pointlists.run("tarvelw", {"input.txt": b"x\n"}),
+        pointlists.convex_hull(points[:5]),
+        pointlists.is_convex(points[:5]),
+        pointlists.convex_hulls(points, offsets),
+        pointlists.are_convex(points, offsets),
+        pointlists.DIRECTORY,
+        pointlists.RunError(201, pointlists.run("tarvel", {"input2.txt": b"101\n"}).stdout.decode()),
+    ]
+
+
+def same(a, b):
+    if isinstance(a, pointlists.RunResult):
+        return all(same(getattr(a, field), getattr(b, field))
+                   for field in ("exit_status", "files", "stdout", "stderr", "message_box"))
+    if isinstance(a, pointlists.MessageBox):
+        return (a.caption, a.text) == (b.caption, b.text)
+    if isinstance(a, pointlists.RunError):
+        return (type(a), a.number, a.text, a.args) == (type(b), b.number, b.text, b.args)
+    if isinstance(a, tuple):
+        return type(a) is type(b) and all(same(x, y) for x, y in zip(a, b, strict=True))
+    if isinstance(a, numpy.ndarray):
+        return a.dtype == b.dtype and numpy.array_equal(a, b)
+    return type(a) is type(b) and a == b
+
+
+def test_every_result_pickles():
+    results = every_kind_of_result()
+    assert results[1].message_box is not None  # tarvelw's box is among them
+    for result in results:
+        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+            back = pickle.loads(pickle.dumps(result, protocol))
+            assert same(back, result), (protocol, result)
+    assert pickle.loads(pickle.dumps(pointlists.DIRECTORY)) is pointlists.DIRECTORY
+    again = pickle.loads(pickle.dumps(results[0]))
+    assert again.files["sub"] is pointlists.DIRECTORY
+
+
+def test_the_calls_run_in_a_process_pool():
+    points = [numpy.array(SQUARE, dtype=float)[:n] for n in (3, 4, 6)]
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        hulls = pool.map(pointlists.convex_hull, points)
+        outcome = pool.apply(pointlists.run, ("tarvel", {"input2.txt": TRIANGLE}))
+    for one, hull in zip(points, hulls):
+        assert numpy.array_equal(hull, pointlists.convex_hull(one))
+    assert same(outcome, pointlists.run("tarvel", {"input2.txt": TRIANGLE}))
+
+
+# ---- Threads: the cores this process may use; inputs another thread changes --
+
+THREAD_COUNT_CHILD = """
+import os, sys, threading, numpy
+os.sched_setaffinity(0, {cpus})
+import pointlists
+angles = numpy.linspace(0, 6.28, 40, endpoint=False)
+one = numpy.column_stack([numpy.cos(angles), numpy.sin(angles)])
+points = numpy.tile(one, (100000, 1))
+offsets = numpy.arange(100001) * 40
+def tasks():
+    return len(os.listdir("/proc/self/task"))
+before, most, running = tasks(), 0, threading.Event()
+def sample():
+    global most
+    while not running.is_set():
+        most = max(most, tasks())
+sampler = threading.Thread(target=sample)
+sampler.start()
+pointlists.are_convex(points, offsets, threads=0)
+running.set()
+sampler.join()
+print(most - before - 1)  # less the sampler
+"""
+
+
+def test_threads_0_starts_a_thread_per_core_this_process_may_use():
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 2:
+        pytest.skip("needs 2 cores to tell fewer from all")
+    cpus = set(allowed[:2] if len(allowed) > 2 else allowed[:1])
+    child = subprocess.run([sys.executable, "-c", THREAD_COUNT_CHILD.format(cpus=cpus)],
+                           capture_output=True, text=True, check=True)
+    # The calling thread is one of them.
+    assert int(child.stdout) == len(cpus) - 1, child.stdout
+
+
+RACE_CHILD = """
+import threading, numpy, pointlists
+n, lists = 300000, 100000
+big = numpy.random.default_rng(5).uniform(-1, 1, (n + 97, 2))
+points = big[:n]
+offsets = numpy.arange(lists + 1, dtype=numpy.int64) * 3
+expected = pointlists.convex_hulls(points, offsets.copy(), threads=1)
+done = threading.Event()
+def flip():
+    while not done.is_set():
+        offsets[-1] = n + 97
+        offsets[-1] = n
+flipper = threading.Thread(target=flip, daemon=True)
+flipper.start()
+answers, refused = 0, 0
+for _ in range(40):
+    try:
+        got = pointlists.convex_hulls(points, offsets, threads=2)
+    except ValueError as error:
+        assert str(error).startswith("offsets: "), error
+        refused += 1
+        continue
+    assert numpy.array_equal(got.hulls, expected.hulls)
+    assert numpy.array_equal(got.offsets, expected.offsets)
+    answers += 1
+done.set()
+flipper.join()
+print(answers, refused)
+"""
+
+
+def test_offsets_changed_by_another_thread_change_nothing():
+    try:
+        child = subprocess.run([sys.executable, "-c", RACE_CHILD], capture_output=True, text=True,
+                               timeout=120)
+    except subprocess.TimeoutExpired:
+        pytest.fail("the batch never ended on offsets another thread changes")
+    # A crash shows as a signal's negative status.
+    assert child.returncode == 0, (child.returncode, child.stderr[-2000:])
+
+
+# ---- Ctrl-C stops a long batch --------------------------------------------
+
+def test_ctrl_c_stops_a_long_batch_between_its_chunks():
+    points, offsets = circles(40000, 50, 2)  # some 0.5 s on one thread, many checks' worth
+    expected = pointlists.convex_hulls(points, offsets, threads=1)
+    main = threading.get_ident()
+    calling, finished = threading.Event(), threading.Event()
+    ends = []
+
+    # How the call itself ended: held to its end, the interrupt would come
+    # only after it returned its answer.
+    def watch(frame, event, argument):
+        if argument is pointlists._native.convex_hulls:
+            if event == "c_call":
+                calling.set()
+            elif event in ("c_return", "c_exception"):
+                ends.append(event)
+
+    def interrupt():
+        calling.wait()
+        while not finished.is_set():  # Ctrl-C, and again, until the call ends
+            signal.pthread_kill(main, signal.SIGINT)
+            finished.wait(0.02)
+
+    handled = []
+
+    def on_interrupt(number, frame):
+        handled.append(number)
+        if len(handled) == 1:
+            raise KeyboardInterrupt
+
+    previous = signal.signal(signal.SIGINT, on_interrupt)
+    sender = threading.Thread(target=interrupt)
+    sender.start()
+    sys.setprofile(watch)
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            pointlists.convex_hulls(points, offsets, threads=1)
+    finally:
+        sys.setprofile(None)
+        finished.set()
+        sender.join()
+        signal.signal(signal.SIGINT, previous)
+    assert ends == ["c_exception"], ends
+    # And the module works on afterwards, with the same answers.
+    again = pointlists.convex_hulls(points, offsets, threads=2)
+    assert numpy.array_equal(again.hulls, expected.hulls)
+
+
+# ---- help() and the docstrings' examples ----------------------------------
+
+def test_the_docstrings_examples_print_what_they_show():
+    import doctest
+    failed, tried = doctest.testmod(pointlists, extraglobs={"numpy": numpy, "pointlists": pointlists})
+    assert tried > 0 and failed == 0
+
+
+def test_help_shows_what_each_field_holds():
+    import pydoc
+    for kind in (pointlists.Hulls, pointlists.Convexity):
+        text = pydoc.render_doc(kind, renderer=pydoc.plaintext)
+        assert "Alias for field number" not in text
+        for field in kind._fields:
+            assert getattr(kind, field).__doc__.split()[0] in text

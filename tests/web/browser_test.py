@@ -15,6 +15,7 @@ import base64
 import functools
 import gzip
 import http.server
+import math
 import os
 import random
 import re
@@ -720,6 +721,22 @@ def check_crafted_names(driver):
         assert text_of(driver, "#status").startswith("Exit status 0"), (name, text_of(driver, "#status"))
 
 
+def check_unknown_name_said(driver):
+    for name in ("foo", "toString"):
+        open_page(driver, f"{driver.base}#program={name}&input=3%0A0%200")
+        notices = driver.find_elements(By.CSS_SELECTOR, "header [role='alert']")
+        assert notices and f'"{name}"' in notices[0].text, name
+
+
+def check_program_only_address(driver):
+    # The page writes such an address for an input too large for a link.
+    for program in PROGRAMS:
+        open_page(driver, f"{driver.base}#program={program}")
+        assert element(driver, "#program").get_property("value") == program
+        assert driver.execute_script("return location.hash") == f"#program={program}"
+        assert f"names {program} only" in text_of(driver, "#page-notice"), text_of(driver, "#page-notice")
+
+
 def check_switching_program(driver):
     open_page(driver, driver.base)  # tarvel on its example, run
     typed = PAGE_INPUTS["tarvel"]
@@ -1001,7 +1018,8 @@ def check_audit(driver, report):
         return
     with open(axe) as f:
         source = f.read()
-    pages = [("page", driver.base), ("manual", driver.base + "manual/tarvel.html")]
+    pages = [("page", driver.base), ("manual", driver.base + "manual/tarvel.html"),
+             ("page mid-edit", driver.base + "#program=nosuch")]
     serious = []
     try:
         for scheme in ("light", "dark"):
@@ -1010,6 +1028,13 @@ def check_audit(driver, report):
                 if name == "page":
                     open_page(driver, url)
                     choose_and_run(driver, "tarvel", BAD_INPUT)  # every part shown
+                elif name == "page mid-edit":
+                    # A link's notice, a stale run, the repairs and one's preview.
+                    open_page(driver, url)
+                    driver.execute_script(  # as a paste: typing a tab moves the focus
+                        "const area = document.getElementById('input'); area.value = arguments[0];"
+                        "area.dispatchEvent(new Event('input', {bubbles: true}))", "x\ty\n0\t0\n2,5\t0\n1\t2,5\n")
+                    element(driver, "#fixes button[data-repair='header']").click()
                 else:
                     driver.get(url)
                 driver.execute_script(source)
@@ -1051,6 +1076,487 @@ def click_timings(driver):
         element(driver, "#undo").click()
         wait_for_runs(driver, before + 1)
     return statistics.median(times)
+
+
+# ---- the page as people use it: large inputs, mistakes, touch -------------------
+
+def large_input(points):
+    rng = random.Random(points)
+    lines = [str(points)] + [f"{rng.randrange(-99999, 99999)} {rng.randrange(-99999, 99999)}"
+                             for _ in range(points)]
+    return ("\n".join(lines) + "\n").encode()
+
+
+def open_file(driver, path, size):
+    """The file through the file input, until its count line shows."""
+    element(driver, "#file").send_keys(path)
+    WebDriverWait(driver, 120).until(lambda d: text_of(d, "#count").startswith(f"{size} bytes"))
+
+
+# A keystroke in the text area, at the end of the count line: from the
+# key to the next frame after its handlers ran.
+KEYSTROKE_SCRIPT = """
+const [done] = arguments;
+const area = document.getElementById('input');
+const at = area.value.indexOf('\\n');
+area.focus();
+area.setSelectionRange(at, at);
+const start = performance.now();
+document.execCommand('insertText', false, '0');
+requestAnimationFrame(() => setTimeout(() => done(performance.now() - start), 0));
+"""
+
+
+def first_run_ms(driver):
+    """From the navigation's start to the first run shown whole."""
+    driver.get("about:blank")
+    driver.get(driver.base)
+    return driver.execute_async_script("""
+        const [done] = arguments;
+        const wait = () => document.getElementById('outcome').dataset.runs
+          ? done(performance.now()) : requestAnimationFrame(wait);
+        wait();""")
+
+
+def keystroke_ms(driver, times=5):
+    return statistics.median(driver.execute_async_script(KEYSTROKE_SCRIPT) for _ in range(times))
+
+
+def check_large_input(driver, figures):
+    with tempfile.TemporaryDirectory() as work:
+        for megabytes, points in ((2, 200000), (10, 1050000)):
+            data = large_input(points)
+            path = os.path.join(work, "input2.txt")
+            with open(path, "wb") as f:
+                f.write(data)
+            open_page(driver, driver.base)
+            start = time.perf_counter()
+            open_file(driver, path, len(data))
+            shown = time.perf_counter() - start
+            # The text area holds the first lines; the rest is kept beside it.
+            area = element(driver, "#input").get_property("value")
+            assert len(area) < 100000 and data.decode().startswith(area), len(area)
+            assert element(driver, "#held").is_displayed(), "no note of the bytes held"
+            figures[f"keystroke {megabytes}"] = keystroke_ms(driver)
+            figures[f"open {megabytes}"] = shown
+            # An edit of the first lines runs with the rest as it was.
+            edited = b"99\n" + data[data.index(b"\n") + 1:]
+            element(driver, "#input").send_keys(Keys.CONTROL, Keys.HOME)
+            element(driver, "#input").send_keys(Keys.SHIFT, Keys.END)
+            element(driver, "#input").send_keys("99")
+            assert text_of(driver, "#count").startswith(f"{len(edited)} bytes; count 99"), text_of(driver, "#count")
+            before = press_run(driver)
+            wait_for_runs(driver, before + 1, timeout=120)
+            expected = native_run("tarvel", {"input2.txt": edited})
+            assert text_of(driver, "#result") == expected["files"]["output2.txt"].decode()
+            if element(driver, "#link-too-long").get_property("hidden"):
+                assert linked(driver) == ("tarvel", edited)
+                continue
+            name, given = driver.execute_async_script("""
+                const [done] = arguments;
+                const link = document.getElementById('input-download');
+                fetch(link.href).then((r) => r.arrayBuffer()).then((b) => {
+                  const bytes = new Uint8Array(b);
+                  let sum = 0;
+                  for (const byte of bytes) sum = (sum * 31 + byte) % 1000000007;
+                  done([link.download, [bytes.length, sum]]); });""")
+            total = 0
+            for byte in edited:
+                total = (total * 31 + byte) % 1000000007
+            assert (name, given) == ("input2.txt", [len(edited), total]), (name, given)
+
+
+def check_large_paste(driver):
+    open_page(driver, driver.base)
+    driver.execute_script("""
+        const area = document.getElementById('input');
+        area.select();
+        const data = new DataTransfer();
+        data.setData('text/plain', arguments[0]);
+        area.dispatchEvent(new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+        """, large_input(50000).decode())
+    assert text_of(driver, "#count").startswith(f"{len(large_input(50000))} bytes"), text_of(driver, "#count")
+    assert len(element(driver, "#input").get_property("value")) < 100000
+    # Emptying the text area empties the input, the part held beside it too.
+    element(driver, "#input").send_keys(Keys.CONTROL, "a")
+    element(driver, "#input").send_keys(Keys.DELETE)
+    assert text_of(driver, "#count").startswith("0 bytes"), text_of(driver, "#count")
+
+
+def check_past_capacity(driver):
+    # Past 100 points the picture shows the first 100, and says so.
+    rng = random.Random(5000)
+    many = point_list([(rng.randrange(1000), rng.randrange(1000)) for _ in range(5000)])
+    open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(many, safe='')}")
+    assert text_of(driver, "#status").startswith("Exit status 201")
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#picture svg .points circle")) == 100
+    assert "first 100 of the 5,000 points" in text_of(driver, "#picture-note"), text_of(driver, "#picture-note")
+
+
+def check_split_and_run(driver):
+    # The manual's way forward, as a button: parts, then the hull of the hulls.
+    points = [(int(997 * math.sin(i * i)) / 100, int(991 * math.cos(i)) / 100) for i in range(1, 251)]
+    data = point_list(points)
+    open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+    element(driver, "#split").click()
+    WebDriverWait(driver, 30).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#parts-hull"))
+    hulls = b""
+    for start in range(0, 250, 100):
+        part = point_list(points[start:start + 100])
+        outcome = native_run("tarvel", {"input2.txt": part})
+        assert outcome["exitStatus"] == 0
+        hulls += outcome["files"]["output2.txt"]
+    lines = [line for line in hulls.split(b"\r\n") if line.strip()]
+    whole = native_run("tarvel", {"input2.txt": b"%d\n" % len(lines) + b"".join(l + b"\n" for l in lines)})
+    assert text_of(driver, "#parts-hull") == whole["files"]["output2.txt"].decode()
+    assert len(driver.find_elements(By.CSS_SELECTOR, "#parts li")) == 3
+
+
+def check_outcome_in_view(driver):
+    try:
+        emulate(driver, 1366, 768)
+        open_page(driver, driver.base)
+        type_input(driver, PAGE_INPUTS["tarvel"])
+        before = press_run(driver)
+        wait_for_runs(driver, before + 1)
+        shown = verdicts_in_view(driver, 0)
+        assert shown, "the outcome is out of sight after Run"
+        # Announced: in a live region.
+        assert any(driver.execute_script("return arguments[0].closest('[role=status], [aria-live=polite]')"
+                                         " !== null", e) for e in shown)
+    finally:
+        stop_emulating(driver)
+
+
+def check_outcome_after_ctrl_enter(driver):
+    try:
+        # At 200% zoom Ctrl+Enter from the text area brings it into view.
+        emulate(driver, 683, 384)
+        open_page(driver, driver.base)
+        driver.execute_script("window.scrollTo(0, 0)")
+        type_input(driver, BAD_INPUT)
+        before = runs_shown(driver)
+        element(driver, "#input").send_keys(Keys.CONTROL, Keys.ENTER)
+        wait_for_runs(driver, before + 1)
+        assert verdicts_in_view(driver, 106), "the outcome is out of sight after Ctrl+Enter"
+    finally:
+        stop_emulating(driver)
+
+
+def check_link_problem_at_top(driver):
+    try:
+        # A broken link says so where the page opens.
+        emulate(driver, 1366, 768)
+        driver.get("about:blank")
+        driver.get(f"{driver.base}#program=tarvel&z=AAAA")
+        WebDriverWait(driver, 30).until(lambda d: shown_with(d, "could not be read"))
+        notices = shown_with(driver, "could not be read")
+        assert notices and driver.execute_script(IN_VIEW, notices[0]), "the link's problem is out of sight"
+    finally:
+        stop_emulating(driver)
+
+
+def verdicts_in_view(driver, status):
+    """The shown elements that say the run's exit status, wholly in view."""
+    said = [e for e in driver.find_elements(
+        By.XPATH, f"//*[contains(translate(text(), 'E', 'e'), 'exit status {status}')]") if e.is_displayed()]
+    return [e for e in said if driver.execute_script(IN_VIEW, e)]
+
+
+IN_VIEW = """const r = arguments[0].getBoundingClientRect();
+return r.height > 0 && r.top >= -1 && r.bottom <= innerHeight + 1;"""
+
+
+def copied_input(url):
+    fields = dict(part.split("=", 1) for part in url.split("#", 1)[1].split("&"))
+    packed = fields["z"] + "=" * (-len(fields["z"]) % 4)
+    return fields["program"], zlib.decompress(base64.urlsafe_b64decode(packed), -15)
+
+
+def check_stale_marked(driver):
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": driver.base.rstrip("/"),
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
+    assert not element(driver, "#stale").is_displayed()
+    element(driver, "#input").send_keys("3 3\n")
+    assert element(driver, "#stale").is_displayed(), "the last run is not marked stale"
+    before = press_run(driver)
+    wait_for_runs(driver, before + 1)
+    assert not element(driver, "#stale").is_displayed()
+
+
+def check_copy_link_after_edit(driver):
+    driver.execute_cdp_cmd("Browser.grantPermissions", {
+        "origin": driver.base.rstrip("/"),
+        "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
+    element(driver, "#input").send_keys("3 3\n")
+    element(driver, "#copy-link").click()
+    WebDriverWait(driver, 10).until(lambda d: text_of(d, "#copy-link") == "Copied")
+    link = driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])")
+    assert copied_input(link) == ("tarvel", PAGE_INPUTS["tarvel"] + b"3 3\n"), link[:200]
+
+
+def check_copy_fallback(driver):
+    choose_and_run(driver, "tarvel", PAGE_INPUTS["tarvel"])
+    # As on a plain-HTTP address: no clipboard at all.
+    driver.execute_script("Object.defineProperty(Navigator.prototype, 'clipboard',"
+                          " {get: () => undefined, configurable: true})")
+    element(driver, "#copy-result").click()
+    WebDriverWait(driver, 5).until(lambda d: "Ctrl+C" in text_of(d, "#copy-result"))
+    selection = driver.execute_script("return getSelection().toString()")
+    assert selection.replace("\r", "").strip() == text_of(driver, "#result").replace("\r", "").strip()
+    element(driver, "#copy-link").click()
+    WebDriverWait(driver, 5).until(lambda d: "Ctrl+C" in text_of(d, "#copy-link"))
+    field = element(driver, "#link-text")
+    selected = driver.execute_script(
+        "const f = arguments[0]; return [document.activeElement === f, f.selectionStart, f.selectionEnd,"
+        " f.value]", field)
+    assert selected[:3] == [True, 0, len(selected[3])], selected[:3]
+    assert copied_input(selected[3]) == ("tarvel", PAGE_INPUTS["tarvel"])
+
+
+def check_file_input_cleared(driver):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "input2.txt")
+        open_page(driver, driver.base)
+        for data in (PAGE_INPUTS["tarvel"], point_list([(0, 0), (4, 0), (0, 4)])):
+            with open(path, "wb") as f:
+                f.write(data)
+            open_file(driver, path, len(data))
+            assert element(driver, "#input").get_property("value").encode() == data
+            assert element(driver, "#file").get_property("value") == "", "the file input keeps the file"
+
+
+def check_file_name_after_edit(driver):
+    with tempfile.TemporaryDirectory() as work:
+        path = os.path.join(work, "input2.txt")
+        with open(path, "wb") as f:
+            f.write(PAGE_INPUTS["tarvel"])
+        open_page(driver, driver.base)
+        open_file(driver, path, len(PAGE_INPUTS["tarvel"]))
+        element(driver, "#input").send_keys("1 1\n")
+        row = element(driver, "#file").find_element(By.XPATH, "..")
+        shown = row.text + " " + element(driver, "#file").get_property("value")
+        assert "input2.txt" not in shown, f"the old file's name stays after an edit: {shown}"
+
+
+TOUCH_TARGETS = ["#program", "#file", "#example", "#run", "#copy-link", "#undo", "#clear", "#status a",
+                 "#copy-result", "#download", "#picture-download"]
+
+
+def emulate_phone(driver, scheme=None):
+    emulate(driver, 390, 844, scheme)
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+
+def stop_phone(driver):
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    stop_emulating(driver)
+
+
+def target_size(driver, css):
+    return driver.execute_script("const r = arguments[0].getBoundingClientRect();"
+                                 "return [r.width, r.height]", element(driver, css))
+
+
+def on_phone(check):
+    """The check at 390x844 with touch: no hover, a coarse pointer."""
+    def on_phone_check(driver):
+        try:
+            emulate_phone(driver)
+            open_page(driver, driver.base)
+            check(driver)
+        finally:
+            stop_phone(driver)
+    return on_phone_check
+
+
+@on_phone
+def check_touch_targets(driver):
+    small = {css: target_size(driver, css) for css in TOUCH_TARGETS if min(target_size(driver, css)) < 44}
+    Select(element(driver, "#program")).select_by_value("tarvelw")
+    type_input(driver, BAD_INPUT)
+    before = press_run(driver)
+    WebDriverWait(driver, 30).until(dialog_open)
+    if min(target_size(driver, "#error-ok")) < 44:
+        small["#error-ok"] = target_size(driver, "#error-ok")
+    element(driver, "#error-ok").click()
+    wait_for_runs(driver, before + 1)
+    assert not small, f"touch targets under 44x44 CSS px: {small}"
+
+
+def shown_with(driver, words):
+    return [e for e in driver.find_elements(By.XPATH, f"//*[contains(text(), '{words}')]") if e.is_displayed()]
+
+
+@on_phone
+def check_no_keyboard_words(driver):
+    # No keyboard: no Ctrl+Enter, and no place of a cross that is not shown.
+    assert not shown_with(driver, "runs too"), "Ctrl+Enter offered on a phone"
+    assert text_of(driver, "#cross-place") == "", text_of(driver, "#cross-place")
+
+
+@on_phone
+def check_picture_one_tap_away(driver):
+    address = driver.current_url
+    driver.execute_script("window.scrollTo(0, 0)")
+    jump = element(driver, "header a[href='#picture-panel']")
+    assert driver.execute_script(IN_VIEW, jump)
+    jump.click()
+    assert driver.execute_script(IN_VIEW, element(driver, "#picture-heading"))
+    assert driver.current_url == address, "the jump replaced the run's link"
+
+
+@on_phone
+def check_picture_legible(driver):
+    sizes = driver.execute_script("""
+        const h = (css) => Math.min(...[...document.querySelectorAll(css)].map(
+          (e) => e.getBoundingClientRect().height));
+        return {order: h('#picture svg .order text'), caption: h('#picture svg text.caption'),
+                dot: h('#picture svg .points circle')};""")
+    # Heights of the text boxes, about 1.2 times the text size, and the dots across.
+    assert sizes["order"] >= 12 and sizes["caption"] >= 12 and sizes["dot"] >= 4, sizes
+
+
+@on_phone
+def check_picture_stays(driver):
+    # After Clear, the first point and the next keep the picture in place.
+    before = runs_shown(driver)
+    element(driver, "#clear").click()
+    wait_for_runs(driver, before + 1)
+    top = lambda: driver.execute_script(
+        "return document.querySelector('#picture svg').getBoundingClientRect().top")
+    driver.execute_script("document.querySelector('#picture svg').scrollIntoView({block: 'center'})")
+    for fraction in (0.3, 0.6):
+        first = top()
+        picture_click(driver, fraction, fraction)
+        assert abs(top() - first) < 0.5, (fraction, first, top())
+
+
+def check_empty_list_explained(driver):
+    open_page(driver, driver.base)
+    before = runs_shown(driver)
+    element(driver, "#clear").click()
+    wait_for_runs(driver, before + 1)
+    assert text_of(driver, "#result").strip() == "0.00 0.00"
+    assert shown_with(driver, "0.00 0.00") and any(
+        "start" in e.text for e in shown_with(driver, "0.00 0.00") if e.tag_name != "pre"), \
+        "the start ring of an empty list is not explained"
+
+
+def check_last_undo_focus(driver):
+    open_page(driver, driver.base)
+    picture_click(driver, 0.9, 0.1)
+    before = runs_shown(driver)
+    element(driver, "#undo").click()
+    wait_for_runs(driver, before + 1)
+    focused = driver.execute_script("return document.activeElement.id")
+    assert focused in ("clear", "picture"), f"the last Undo leaves the focus on {focused or 'the body'}"
+
+
+LONG_TOKEN = b"2\n0 0\n" + b"7" * 40 + b"x" * 300 + b" 1\n"
+
+
+def check_long_tokens(driver):
+    try:
+        for width, height in ((390, 844), (1366, 768)):
+            emulate(driver, width, height)
+            open_page(driver, driver.base)
+            choose_and_run(driver, "tarvel", LONG_TOKEN)
+            WebDriverWait(driver, 10).until(lambda d: d.find_elements(By.CSS_SELECTOR, "#diagnosis li"))
+            assert horizontal_overflow(driver) <= 0, (width, horizontal_overflow(driver))
+            wide = driver.execute_script("return [...document.querySelectorAll('#diagnosis li, #count')]"
+                                         ".filter((e) => e.scrollWidth > e.clientWidth + 1).length")
+            assert wide == 0, (width, wide)
+    finally:
+        stop_emulating(driver)
+
+
+def check_zoomed_picture_and_verdict(driver):
+    try:
+        # At 200% zoom the picture and the verdict above it fit the window together.
+        emulate(driver, 683, 384)
+        open_page(driver, driver.base)
+        svg = element(driver, "#picture svg")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'end'})", svg)
+        assert driver.execute_script(IN_VIEW, svg), "the picture is taller than the window"
+        assert verdicts_in_view(driver, 0), "no verdict in sight beside the picture"
+    finally:
+        stop_emulating(driver)
+
+
+LOOK_ALIKES = [  # the character, its name as the page gives it
+    ("\u00a0", "a no-break space (U+00A0) between 0 and 0"),
+    ("\u2212", "a minus sign (U+2212)"),
+    ("\u200b", "a zero-width space (U+200B)"),
+    ("\uff11", "the full-width digit 1 (U+FF11)"),
+    ("\u202e", "a right-to-left override (U+202E)"),
+]
+
+
+def check_look_alikes(driver):
+    for character, name in LOOK_ALIKES:
+        data = f"3\n0{character}0 5\n2 0\n1 2\n".encode()
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        status = native_run("tarvel", {"input2.txt": data})["exitStatus"]
+        assert status == 106, (name, status)
+        assert text_of(driver, "#status").startswith("Exit status 106")
+        assert f"Line 2 holds {name}" in text_of(driver, "#input-notes"), (name, text_of(driver, "#input-notes"))
+
+
+def check_count_line_as_the_run(driver):
+    for character, _ in LOOK_ALIKES:
+        data = f"3\n0{character}0 5\n2 0\n1 2\n".encode()
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        assert "stops with 106" in text_of(driver, "#count"), (character, text_of(driver, "#count"))
+
+
+def linked_after_run(driver):
+    before = press_run(driver)
+    wait_for_runs(driver, before + 1)
+    return linked(driver)[1]
+
+
+REPAIRS = [  # the input, the repair's button, the input it leaves
+    (b"\xef\xbb\xbf3\r\n0 0\r\n2 0\r\n1 2\r\n", "mark", b"3\r\n0 0\r\n2 0\r\n1 2\r\n"),
+    (b"4\r0 0\r2 0\r2 2\r0 2\r", "lone-cr", b"4\n0 0\n2 0\n2 2\n0 2\n"),
+    (b"0 0\n2 0\n1 2\n", "count", b"3\n0 0\n2 0\n1 2\n"),
+    (b"3\n0 0\n1,5 2\n2,25 0,5\n", "comma", b"3\n0 0\n1.5 2\n2.25 0.5\n"),
+    (b"x\ty\n0\t0\n2\t0\n1\t2\n", "header", b"3\n0\t0\n2\t0\n1\t2\n"),
+    # A spreadsheet's paste: its header, then its decimal commas.
+    (b"x\ty\n0\t0\n2,5\t0\n1\t2,5\n", "header", b"3\n0\t0\n2,5\t0\n1\t2,5\n"),
+    (b"3\n0\t0\n2,5\t0\n1\t2,5\n", "comma", b"3\n0\t0\n2.5\t0\n1\t2.5\n"),
+]
+
+
+def check_repairs(driver):
+    for data, repair, repaired in REPAIRS:
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        button = element(driver, f"#fixes button[data-repair='{repair}']")
+        button.click()
+        preview = text_of(driver, "#fix-text")
+        assert preview == repaired.decode().replace("\r\n", "\n").replace("\r", "\n").rstrip("\n") or \
+            preview == repaired.decode(), (repair, preview)
+        assert linked(driver)[1] == data, "the input changed before the repair was accepted"
+        element(driver, "#fix-apply").click()
+        assert linked_after_run(driver) == repaired, (repair, linked(driver)[1])
+        assert native_run("tarvel", {"input2.txt": repaired})["exitStatus"] == 0 or repair == "header"
+        assert not driver.find_elements(By.CSS_SELECTOR, f"#fixes button[data-repair='{repair}']")
+
+
+def check_edit_says_line_ends(driver):
+    # What an edit changes of what the text area does not hold, it says.
+    for data, edited, words in ((b"\xef\xbb\xbf3\r\n0 0\r\n2 0\r\n1 2\r\n", b"3\n0 0\n2 0\n1 2\n2 2\n",
+                                 ("CR LF line ends LF", "dropped the byte-order mark")),
+                                (b"4\r0 0\r2 0\r2 2\r0 2\r", b"4\n0 0\n2 0\n2 2\n0 2\n2 2\n",
+                                 ("5 lone CRs line ends",))):
+        open_page(driver, f"{driver.base}#program=tarvel&input={urllib.parse.quote(data, safe='')}")
+        element(driver, "#input").send_keys(Keys.CONTROL, Keys.END)
+        element(driver, "#input").send_keys("2 2\n")
+        assert all(word in text_of(driver, "#input-notes") for word in words), text_of(driver, "#input-notes")
+        assert linked_after_run(driver) == edited, linked(driver)[1]
 
 
 # ---- run() against the native programs --------------------------------------------
@@ -1196,6 +1702,38 @@ def main():
                    lambda: check_focus_and_keys(driver))
         page.check("the manual pages and the buttons", lambda: check_manual_and_buttons(driver))
         audit = []
+        for name, function in [
+            ("a 2 MB and a 10 MB file held beside the text area, an edit run exactly",
+             lambda: check_large_input(driver, figures)),
+            ("a large paste held beside the text area", lambda: check_large_paste(driver)),
+            ("unknown program names said at the top", lambda: check_unknown_name_said(driver)),
+            ("an address naming a program alone keeps it", lambda: check_program_only_address(driver)),
+            ("past 100 points the picture shows the first 100", lambda: check_past_capacity(driver)),
+            ("past 100 points the list split into parts and run", lambda: check_split_and_run(driver)),
+            ("the outcome in view after Run", lambda: check_outcome_in_view(driver)),
+            ("the outcome in view after Ctrl+Enter at 200%", lambda: check_outcome_after_ctrl_enter(driver)),
+            ("a link's problem shown at the top", lambda: check_link_problem_at_top(driver)),
+            ("an edit marks the run stale", lambda: check_stale_marked(driver)),
+            ("Copy link copies the input as it is now", lambda: check_copy_link_after_edit(driver)),
+            ("no clipboard: the text selected, Ctrl+C said", lambda: check_copy_fallback(driver)),
+            ("the same file chosen again is read again", lambda: check_file_input_cleared(driver)),
+            ("no old file's name after an edit", lambda: check_file_name_after_edit(driver)),
+            ("touch targets of 44x44 on a phone", lambda: check_touch_targets(driver)),
+            ("no Ctrl+Enter and no cross's place on a phone", lambda: check_no_keyboard_words(driver)),
+            ("the picture one tap from the top on a phone", lambda: check_picture_one_tap_away(driver)),
+            ("the picture's text and dots legible on a phone", lambda: check_picture_legible(driver)),
+            ("the picture stays in place while points are added", lambda: check_picture_stays(driver)),
+            ("an empty list's start ring explained", lambda: check_empty_list_explained(driver)),
+            ("the last Undo keeps the focus on a control", lambda: check_last_undo_focus(driver)),
+            ("long tokens wrap at 390 and 1366 px", lambda: check_long_tokens(driver)),
+            ("at 200% the picture and its verdict together", lambda: check_zoomed_picture_and_verdict(driver)),
+            ("look-alike characters named", lambda: check_look_alikes(driver)),
+            ("the count line says the stop the run makes", lambda: check_count_line_as_the_run(driver)),
+            ("repairs shown before they replace the input", lambda: check_repairs(driver)),
+            ("an edit says what it changed of the line ends and the mark",
+             lambda: check_edit_says_line_ends(driver)),
+        ]:
+            page.check(name, function)
         page.check("the accessibility audit", lambda: check_audit(driver, audit))
         page.check("screenshots at 390x844 and 1366x768, light and dark",
                    lambda: check_screenshots(driver))
@@ -1222,6 +1760,13 @@ def main():
         if "reopen" in figures:
             size, length, seconds = figures["reopen"]
             print(f"a {size}-byte input: a link of {length} characters, reopened in {seconds:.2f} s")
+        for megabytes in (2, 10):
+            if f"keystroke {megabytes}" in figures:
+                print(f"a {megabytes} MB input from a file: its count line shown in "
+                      f"{figures[f'open {megabytes}']:.2f} s, a keystroke {figures[f'keystroke {megabytes}']:.1f} ms "
+                      "(median of 5, from the key to the next frame)")
+        print(f"time to the first run shown whole: {statistics.median(first_run_ms(driver) for _ in range(5)):.0f} ms "
+              "(median of 5, from the navigation's start)")
         click_ms = click_timings(driver)
         print(f"a click-added point on the 99-point circle: shown in {click_ms:.1f} ms "
               "(median of 50, from the click to the run and its picture shown)")

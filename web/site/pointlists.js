@@ -1,7 +1,8 @@
-// The programs in a browser or under node: each run a fresh instance of
-// the program's WebAssembly module in a fresh in-memory directory.
+// The programs in a browser or under node: each run as a process of its
+// own would be, in a fresh in-memory directory, on the program's
+// WebAssembly module.
 //
-//   import {run} from "./pointlists.js";
+//   import {run} from "./pointlists.js";   // or "pointlists", as a package
 //   const r = await run("tarvel", {files: {"input2.txt": bytes}});
 //
 // run(program, {files, args, showMessageBox}) resolves to
@@ -11,13 +12,17 @@
 //   program's .wasm (a .js URL names the .wasm beside it).
 // - files: an object (or Map) of name to Uint8Array, the working directory
 //   before the run and nothing else; the value `directory` (exported here)
-//   makes an empty directory of that name instead.
+//   makes an empty directory of that name instead. A name with slashes
+//   ("sub/input2.txt") is a file in a directory below, made on the way.
 // - args: the arguments after the program name (strings), none by default.
 // - exitStatus: the number the process would exit with (0 after a complete
 //   run, the error number after a stop, the trap's number after a trap).
 // - files (result): the whole working directory after the run, a Map of
-//   name to Uint8Array (or `directory`); stdout and stderr: Uint8Arrays of
-//   the exact bytes, the console report's zero byte and CR LF included.
+//   name to Uint8Array (or `directory`), the entries below a directory
+//   named by their path from the working directory; a file the run left
+//   as it was handed in is the array handed in. stdout and stderr:
+//   Uint8Arrays of the exact bytes, the console report's zero byte and
+//   CR LF included.
 // - messageBox: null, or {caption, text} when tarvelw showed its report in
 //   a box: caption "Error", text the 29 characters "Runtime error NNN at
 //   LLLLLLLL". Only when showMessageBox is given: it is called as
@@ -26,11 +31,13 @@
 //   the status is shown only after the box is dismissed, as natively.
 //   Without showMessageBox, tarvelw reports as it does with no display:
 //   "Error: " + text + "\n" on standard error.
-// The module of each program is fetched and compiled once, on its first
-// run, and instantiated for every run. Its imports are met here: the
+// The module of each program is fetched, compiled and instantiated once,
+// on its first run; before each run its instance is set back to the state
+// it was made in (instanceFor, below). Its imports are met here: the
 // standard WASI calls a C program makes, over an in-memory directory of
 // this file's own, and the few that web/host_calls.cc and the run frame
-// add; nothing else is loaded.
+// add; nothing else is loaded. pointlists.d.ts beside this file in the
+// package gives the same in TypeScript.
 
 // A registered symbol, so that every copy of this file means the same.
 export const directory = Symbol.for("pointlists.directory");
@@ -39,6 +46,9 @@ export const directory = Symbol.for("pointlists.directory");
 const kWithoutReport = new Set(["pointplot"]);
 
 const loaded = new Map();
+
+const kEncoder = new TextEncoder();
+const kDecoder = new TextDecoder();
 
 const underNode = typeof process === "object" && typeof process.versions?.node === "string";
 
@@ -117,9 +127,11 @@ const kSiteModule = "programs.wasm";
 // The module and the name a run gives its program: a name of the site, or
 // a URL of a .wasm; the .js that once stood beside each module names the
 // .wasm still.
+let siteModule = null;
+
 function programOf(program) {
   if (!(program instanceof URL) && kSitePrograms.has(program))
-    return {url: new URL(`./${kSiteModule}`, import.meta.url), name: program};
+    return {url: (siteModule ??= new URL(`./${kSiteModule}`, import.meta.url)), name: program};
   let url = program instanceof URL
     ? program : new URL(program, underNode ? `file://${process.cwd()}/` : document.baseURI);
   if (!url.pathname.endsWith(".wasm")) {
@@ -130,7 +142,7 @@ function programOf(program) {
 }
 
 function checkImports(module, url) {
-  const known = importsFor(null, {}, null);
+  const known = importsFor({}, {});
   for (const {module: space, name} of WebAssembly.Module.imports(module))
     if (typeof known[space]?.[name] !== "function") throw new Error(`${url}: imports ${space}.${name}, which nothing provides`);
 }
@@ -141,7 +153,7 @@ function load(url) {
     const loading = readBytes(url).then(async (bytes) => {
       const module = await WebAssembly.compile(bytes);
       checkImports(module, url);
-      return {module, offsets: functionStarts(bytes)};
+      return {module, offsets: functionStarts(bytes), kept: null};
     });
     // A failed load is tried again by the next run.
     loading.catch(() => loaded.delete(key));
@@ -150,22 +162,40 @@ function load(url) {
   return loaded.get(key);
 }
 
+// A new ArrayBuffer costs about a microsecond under node, a fifth of a
+// short run's wrapping: the sinks and the files make as few as they may,
+// and hand out views of their own bytes rather than copies.
+const kFirstAllotment = 4096;
+// Nothing written: one array of no bytes, which nothing can change.
+const kNoBytes = Object.freeze(new Uint8Array(0));
+
 class ByteSink {
   constructor() {
-    this.bytes = new Uint8Array(256);
+    this.bytes = kNoBytes;
     this.length = 0;
   }
   putBytes(bytes) {
     if (this.length + bytes.length > this.bytes.length) {
-      const larger = new Uint8Array(Math.max(this.bytes.length * 2, this.length + bytes.length));
+      const larger = new Uint8Array(Math.max(2 * this.bytes.length, this.length + bytes.length, 256));
       larger.set(this.bytes.subarray(0, this.length));
       this.bytes = larger;
     }
     this.bytes.set(bytes, this.length);
     this.length += bytes.length;
   }
-  putText(text) { this.putBytes(new TextEncoder().encode(text)); }
-  take() { return this.bytes.slice(0, this.length); }
+  putText(text) { this.putBytes(kEncoder.encode(text)); }
+  take() { return this.length > 0 ? this.bytes.subarray(0, this.length) : kNoBytes; }
+}
+
+// The bytes of text in UTF-8, as TextEncoder writes it (a lone surrogate
+// as the three bytes of U+FFFD).
+function utf8Length(text) {
+  let length = 0;
+  for (const character of text) {
+    const code = character.codePointAt(0);
+    length += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+  }
+  return length;
 }
 
 // A trap's number by its kind, as the fault table numbers the native
@@ -228,14 +258,19 @@ function entriesOf(files) {
 
 // WASI's numbers, which are also the C library's errno values.
 const kErrno = {
-  badDescriptor: 8, exists: 20, invalid: 28, isDirectory: 31, noEntry: 44, notDirectory: 54,
-  illegalSeek: 70,
+  badDescriptor: 8, exists: 20, invalid: 28, isDirectory: 31, nameTooLong: 37, noEntry: 44,
+  notDirectory: 54, illegalSeek: 70,
 };
 const kFileType = {characterDevice: 2, directory: 3, regularFile: 4};
 const kWhence = {set: 0, current: 1, end: 2};
 // The open flags of web/host_calls.cc.
 const kOpen = {write: 1, read: 2, create: 4, truncate: 8, exclusive: 16, append: 32, directory: 64};
-const kWorkingDirectory = "/work";
+const kWorkingDirectory = "work";
+// Linux's limits on a name, in bytes: the whole path with its zero byte,
+// and each component.
+const kPathMax = 4096;
+const kNameMax = 255;
+const kSlash = 0x2f;
 
 // A file of the directory: its bytes grow as it is written, and a file
 // handed in is copied only when it is first changed.
@@ -250,7 +285,7 @@ class MemoryFile {
   reserve(length) {
     if (this.owned && length <= this.bytes.length) return;
     const larger = new Uint8Array(
-        Math.max(length, this.length, this.owned ? this.bytes.length * 2 : 0, 256));
+        Math.max(length, this.length, this.owned ? this.bytes.length * 2 : 0, kFirstAllotment));
     larger.set(this.bytes.subarray(0, this.length));
     this.bytes = larger;
     this.owned = true;
@@ -260,77 +295,163 @@ class MemoryFile {
     if (length > this.length) this.bytes.fill(0, this.length, length);
     this.length = length;
   }
-  contents() { return this.bytes.slice(0, this.length); }
+  // A file handed in and never changed is the caller's own array still.
+  contents() { return this.owned ? this.bytes.subarray(0, this.length) : this.bytes; }
+}
+
+// A directory of the tree: its entries by name, and the one above it (the
+// root's is the root, as the system has it).
+class MemoryDirectory {
+  constructor(parent = null) {
+    this.entries = new Map();
+    this.parent = parent ?? this;
+  }
+}
+
+class Device {
+  constructor(name) { this.device = name; }
+}
+
+function byteLength(name) {
+  // At most three bytes a UTF-16 unit: most names need no count.
+  return name.length * 3 <= kNameMax ? name.length : utf8Length(name);
+}
+
+// The run's tree: a root holding /dev and the working directory /work,
+// which holds the files handed in; a name with slashes among them makes
+// the directories on its way.
+function treeOf(files) {
+  const root = new MemoryDirectory();
+  const devices = new MemoryDirectory(root);
+  for (const name of ["stdin", "stdout", "stderr", "null"]) devices.entries.set(name, new Device(name));
+  root.entries.set("dev", devices);
+  const work = new MemoryDirectory(root);
+  root.entries.set(kWorkingDirectory, work);
+  for (const [name, bytes] of entriesOf(files)) {
+    const names = name.split("/").filter((part) => part !== "");
+    if (names.length === 0 || names.some((part) => part === "." || part === ".."))
+      throw new TypeError(`${JSON.stringify(name)}: not a name of a file in the directory`);
+    let at = work;
+    for (const part of names.slice(0, -1)) {
+      if (!at.entries.has(part)) at.entries.set(part, new MemoryDirectory(at));
+      at = at.entries.get(part);
+      if (!(at instanceof MemoryDirectory)) throw new TypeError(`${JSON.stringify(name)}: ${part} is a file`);
+    }
+    const last = names[names.length - 1];
+    if (bytes !== directory) at.entries.set(last, new MemoryFile(bytes));
+    else if (!(at.entries.get(last) instanceof MemoryDirectory)) at.entries.set(last, new MemoryDirectory(at));
+  }
+  return {root, work};
 }
 
 class ExitCall {
   constructor(status) { this.status = status; }
 }
 
-// One run's process: its directory, its descriptors, its standard streams,
-// and the imports its module is instantiated with.
+// One run's process: its directory, its descriptors, its standard streams;
+// the imports of its module's instance reach it through the binding.
 class Process {
   constructor(files, args, stdout, stderr) {
-    this.entries = new Map();
-    for (const [name, bytes] of entriesOf(files))
-      this.entries.set(name, bytes === directory ? directory : new MemoryFile(bytes));
-    this.args = args.map((arg) => new TextEncoder().encode(`${arg}\0`));
+    ({root: this.root, work: this.work} = treeOf(files));
+    this.args = args;
     this.descriptors = new Map([
       [0, {device: "stdin"}], [1, {device: "stdout", sink: stdout}], [2, {device: "stderr", sink: stderr}],
     ]);
     this.nextDescriptor = 3;
     this.memory = null;
+    this.buffer = null;
   }
 
-  view() { return new DataView(this.memory.buffer); }
-  bytesAt(address, length) { return new Uint8Array(this.memory.buffer, address, length); }
-  nameAt(address, length) { return new TextDecoder().decode(this.bytesAt(address, length)); }
-
-  // A name as the directory holds it: {name} for an entry (present or not),
-  // {self} for the directory itself, {device}, or {error}.
-  resolve(path) {
-    const devices = {"/dev/stdin": "stdin", "/dev/stdout": "stdout", "/dev/stderr": "stderr",
-                     "/dev/null": "null"};
-    if (Object.hasOwn(devices, path)) return {device: devices[path]};
-    let rest = path;
-    if (rest === kWorkingDirectory) rest = ".";
-    else if (rest.startsWith(`${kWorkingDirectory}/`)) rest = rest.slice(kWorkingDirectory.length + 1);
-    else if (rest.startsWith("/")) return {error: kErrno.noEntry};
-    while (rest.startsWith("./")) rest = rest.slice(2);
-    if (rest === "" || rest === ".") return {self: true};
-    const slash = rest.indexOf("/");
-    if (slash < 0) return {name: rest};
-    const first = this.entries.get(rest.slice(0, slash));
-    if (first === undefined) return {error: kErrno.noEntry};
-    if (first !== directory) return {error: kErrno.notDirectory};
-    // Only empty directories are made: nothing lies below one.
-    return /^\/*\.?\/*$/.test(rest.slice(slash)) ? {directoryEntry: true} : {error: kErrno.noEntry};
+  // Views of the memory, made again only when it has grown: a run makes
+  // dozens of calls, each of which would make its own.
+  views() {
+    const buffer = this.memory.buffer;
+    if (buffer !== this.buffer) {
+      this.buffer = buffer;
+      this.heap = new Uint8Array(buffer);
+      this.dataView = new DataView(buffer);
+    }
+  }
+  view() {
+    this.views();
+    return this.dataView;
+  }
+  bytesAt(address, length) {
+    this.views();
+    return this.heap.subarray(address, address + length);
+  }
+  // Most names are short ASCII, which needs no decoder.
+  nameAt(address, length) {
+    const bytes = this.bytesAt(address, length);
+    if (length > 64 || bytes.some((byte) => byte >= 0x80)) return kDecoder.decode(bytes);
+    return String.fromCharCode(...bytes);
   }
 
+  // Where a name leads, as the system looks it up: component by component
+  // from the root or the working directory, "." the directory it is in,
+  // ".." the one above, repeated slashes as one, a trailing slash only
+  // after a directory, the empty name none. {node} for an entry that is
+  // there, {parent, name, slashed} for a last component that is not (in
+  // a directory that is), or {error}.
+  lookup(path) {
+    if (path === "") return {error: kErrno.noEntry};
+    if (path.length >= kPathMax / 3 && utf8Length(path) >= kPathMax)
+      return {error: kErrno.nameTooLong};
+    let at = path.charCodeAt(0) === kSlash ? this.root : this.work;
+    // Each component in turn, the slashes around it skipped.
+    for (let start = 0; ;) {
+      while (path.charCodeAt(start) === kSlash) ++start;
+      if (start >= path.length) break;
+      const end = path.indexOf("/", start) + 1 || path.length + 1;
+      const name = path.slice(start, end - 1);
+      start = end;
+      if (byteLength(name) > kNameMax) return {error: kErrno.nameTooLong};
+      if (!(at instanceof MemoryDirectory)) return {error: kErrno.notDirectory};
+      if (name === ".") continue;
+      if (name === "..") {
+        at = at.parent;
+        continue;
+      }
+      const next = at.entries.get(name);
+      if (next === undefined) {
+        while (path.charCodeAt(start) === kSlash) ++start;
+        return start >= path.length ? {parent: at, name, slashed: end <= path.length}
+                                    : {error: kErrno.noEntry};
+      }
+      at = next;
+    }
+    if (path.charCodeAt(path.length - 1) === kSlash && !(at instanceof MemoryDirectory))
+      return {error: kErrno.notDirectory};
+    return {node: at};
+  }
+
+  // As Linux opens: the checks in its order, their numbers its own.
   open(path, flags) {
-    const place = this.resolve(path);
+    const place = this.lookup(path);
     if (place.error) return -place.error;
     const writing = (flags & kOpen.write) !== 0;
+    const creating = (flags & kOpen.create) !== 0;
+    let node = place.node;
+    if (node === undefined) {
+      if (!creating) return -kErrno.noEntry;
+      if (place.slashed) return -kErrno.isDirectory;
+      node = new MemoryFile();
+      place.parent.entries.set(place.name, node);
+    } else if (creating && (flags & kOpen.exclusive)) {
+      return -kErrno.exists;
+    }
     let description;
-    if (place.device) {
-      const sink = this.descriptors.get(place.device === "stdout" ? 1 : 2)?.sink;
-      description = {device: place.device, sink: place.device.startsWith("std") ? sink : null};
-    } else if (place.self || place.directoryEntry || this.entries.get(place.name) === directory) {
-      if (writing) return -kErrno.isDirectory;
+    if (node instanceof MemoryDirectory) {
+      if (writing || creating) return -kErrno.isDirectory;
       description = {directory: true};
     } else if (flags & kOpen.directory) {
-      return this.entries.has(place.name) ? -kErrno.notDirectory : -kErrno.noEntry;
+      return -kErrno.notDirectory;
+    } else if (node instanceof Device) {
+      const sink = this.descriptors.get(node.device === "stdout" ? 1 : 2)?.sink;
+      description = {device: node.device, sink: node.device.startsWith("std") ? sink : null};
     } else {
-      let file = this.entries.get(place.name);
-      if (file !== undefined && (flags & kOpen.create) && (flags & kOpen.exclusive)) return -kErrno.exists;
-      if (file === undefined) {
-        if (!(flags & kOpen.create)) return -kErrno.noEntry;
-        file = new MemoryFile();
-        this.entries.set(place.name, file);
-      } else if (writing && (flags & kOpen.truncate)) {
-        file.resize(0);
-      }
-      description = {file, position: 0, append: (flags & kOpen.append) !== 0};
+      if (writing && (flags & kOpen.truncate)) node.resize(0);
+      description = {file: node, position: 0, append: (flags & kOpen.append) !== 0};
     }
     description.readable = (flags & kOpen.read) !== 0;
     description.writable = writing;
@@ -348,13 +469,13 @@ class Process {
            : description.directory ? kFileType.directory : kFileType.characterDevice;
       size = description.file?.length ?? 0;
     } else {
-      const place = this.resolve(this.nameAt(pathAddress, pathLength));
+      const place = this.lookup(this.nameAt(pathAddress, pathLength));
       if (place.error) return -place.error;
-      const entry = place.name === undefined ? null : this.entries.get(place.name);
-      if (entry === undefined) return -kErrno.noEntry;
-      kind = place.device ? kFileType.characterDevice
-           : entry instanceof MemoryFile ? kFileType.regularFile : kFileType.directory;
-      size = entry instanceof MemoryFile ? entry.length : 0;
+      const node = place.node;
+      if (node === undefined) return -kErrno.noEntry;
+      kind = node instanceof MemoryFile ? kFileType.regularFile
+           : node instanceof MemoryDirectory ? kFileType.directory : kFileType.characterDevice;
+      size = node instanceof MemoryFile ? node.length : 0;
     }
     this.view().setBigUint64(sizeAddress, BigInt(size), true);
     return kind;
@@ -368,38 +489,36 @@ class Process {
     return 0;
   }
 
-  // Each of the scatter list's pieces in turn: {address, length}.
-  *pieces(list, count) {
-    const view = this.view();
-    for (let i = 0; i < count; ++i)
-      yield {address: view.getUint32(list + 8 * i, true), length: view.getUint32(list + 8 * i + 4, true)};
-  }
-
+  // The scatter list's pieces are {address, length} pairs of 32-bit words.
   read(fd, list, count, doneAddress) {
     const description = this.descriptors.get(fd);
     if (description === undefined || !description.readable) return kErrno.badDescriptor;
     if (description.directory) return kErrno.isDirectory;
+    const view = this.view();
     let done = 0;
     if (description.file) {
       const file = description.file;
-      for (const {address, length} of this.pieces(list, count)) {
+      for (let i = 0; i < count; ++i) {
+        const address = view.getUint32(list + 8 * i, true), length = view.getUint32(list + 8 * i + 4, true);
         const part = Math.max(0, Math.min(length, file.length - description.position));
-        this.bytesAt(address, part).set(file.bytes.subarray(description.position, description.position + part));
+        this.heap.set(file.bytes.subarray(description.position, description.position + part), address);
         description.position += part;
         done += part;
         if (part < length) break;
       }
     }
-    this.view().setUint32(doneAddress, done, true);
+    view.setUint32(doneAddress, done, true);
     return 0;
   }
 
   write(fd, list, count, doneAddress) {
     const description = this.descriptors.get(fd);
     if (description === undefined || !description.writable && !description.sink) return kErrno.badDescriptor;
+    const view = this.view();
     let done = 0;
-    for (const {address, length} of this.pieces(list, count)) {
-      const bytes = this.bytesAt(address, length);
+    for (let i = 0; i < count; ++i) {
+      const address = view.getUint32(list + 8 * i, true), length = view.getUint32(list + 8 * i + 4, true);
+      const bytes = this.heap.subarray(address, address + length);
       if (description.sink) description.sink.putBytes(bytes);
       if (description.file) {
         const file = description.file;
@@ -413,7 +532,7 @@ class Process {
       }
       done += length;
     }
-    this.view().setUint32(doneAddress, done, true);
+    view.setUint32(doneAddress, done, true);
     return 0;
   }
 
@@ -434,10 +553,12 @@ class Process {
     return this.descriptors.delete(fd) ? 0 : kErrno.badDescriptor;
   }
 
+  // Each argument is its UTF-8 and a zero byte, written straight into the
+  // memory.
   argumentSizes(countAddress, sizeAddress) {
     const view = this.view();
     view.setUint32(countAddress, this.args.length, true);
-    view.setUint32(sizeAddress, this.args.reduce((sum, arg) => sum + arg.length, 0), true);
+    view.setUint32(sizeAddress, this.args.reduce((sum, arg) => sum + utf8Length(arg) + 1, 0), true);
     return 0;
   }
 
@@ -446,45 +567,57 @@ class Process {
     let at = bufferAddress;
     this.args.forEach((arg, i) => {
       view.setUint32(vectorAddress + 4 * i, at, true);
-      this.bytesAt(at, arg.length).set(arg);
-      at += arg.length;
+      const length = utf8Length(arg);
+      kEncoder.encodeInto(arg, this.heap.subarray(at, at + length));
+      this.heap[at + length] = 0;
+      at += length + 1;
     });
     return 0;
   }
 
+  // The working directory after the run, every entry below it by its
+  // path from there, in order.
   directoryAfter() {
-    const files = new Map();
-    for (const name of [...this.entries.keys()].sort()) {
-      const entry = this.entries.get(name);
-      files.set(name, entry === directory ? directory : entry.contents());
-    }
-    return files;
+    const found = [];
+    const walk = (at, prefix) => {
+      for (const [name, node] of at.entries) {
+        if (node instanceof MemoryDirectory) {
+          found.push([prefix + name, directory]);
+          walk(node, `${prefix}${name}/`);
+        } else if (node instanceof MemoryFile) {
+          found.push([prefix + name, node.contents()]);
+        }
+      }
+    };
+    walk(this.work, "");
+    return new Map(found.sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)));
   }
 }
 
-// The module's imports; a module that names one not provided here is
-// refused before it runs.
-function importsFor(process_, offsets, showBox) {
-  const p = process_;
+// The module's imports, bound to the run under way: binding.process and
+// binding.showBox; a module that names one not provided here is refused
+// before it runs.
+function importsFor(binding, offsets) {
+  const p = () => binding.process;
   const provided = {
     wasi_snapshot_preview1: {
-      args_sizes_get: (count, size) => p.argumentSizes(count, size),
-      args_get: (vector, buffer) => p.argumentsInto(vector, buffer),
-      fd_read: (fd, list, count, done) => p.read(fd, list, count, done),
-      fd_write: (fd, list, count, done) => p.write(fd, list, count, done),
-      fd_seek: (fd, offset, whence, position) => p.seek(fd, offset, whence, position),
-      fd_close: (fd) => p.close(fd),
+      args_sizes_get: (count, size) => p().argumentSizes(count, size),
+      args_get: (vector, buffer) => p().argumentsInto(vector, buffer),
+      fd_read: (fd, list, count, done) => p().read(fd, list, count, done),
+      fd_write: (fd, list, count, done) => p().write(fd, list, count, done),
+      fd_seek: (fd, offset, whence, position) => p().seek(fd, offset, whence, position),
+      fd_close: (fd) => p().close(fd),
       proc_exit: (status) => { throw new ExitCall(status); },
     },
     pointlists: {
-      open: (path, length, flags) => p.open(p.nameAt(path, length), flags),
-      status: (fd, path, length, size) => p.status(fd, path, length, size),
-      truncate: (fd, low, high) => p.truncate(fd, low, high),
+      open: (path, length, flags) => p().open(p().nameAt(path, length), flags),
+      status: (fd, path, length, size) => p().status(fd, path, length, size),
+      truncate: (fd, low, high) => p().truncate(fd, low, high),
     },
     env: {
       // Locations are offsets into the code section (web/code_start.cc).
       CodeStartFromWrapper: () => offsets.codeStart,
-      HandBoxToPage: (caption, text) => showBox(cString(p, caption), cString(p, text)),
+      HandBoxToPage: (caption, text) => binding.showBox(cString(p(), caption), cString(p(), text)),
       // __builtin_return_address(level): this function's frame, then the
       // one that asks, then the one asked for.
       emscripten_return_address: (level) => {
@@ -498,16 +631,50 @@ function importsFor(process_, offsets, showBox) {
   return provided;
 }
 
+// A module's instance serves its runs in turn, one ending before the next
+// begins (_start runs to its end before run() awaits again). Before each
+// run only what a run changes is set back as the instance was made: the
+// static storage, the data and bss below the stack (the C library's and
+// the programs' alike: web/static_storage.cc gives its end), and the stack
+// pointer, which a stop or a trap leaves deep. The heap needs nothing: its
+// allocator keeps its state in that storage, and calloc clears what it
+// hands out. A new instance costs some 200 us under node, most of it its
+// 6 MiB memory; setting 43 KB back, under one. A module without the export
+// gets a new instance for every run.
+async function instanceFor(loaded) {
+  if (loaded.kept) return loaded.kept;
+  const binding = {process: null, showBox: null};
+  const {exports} = await WebAssembly.instantiate(loaded.module, importsFor(binding, loaded.offsets));
+  const instance = {exports, binding, initial: null};
+  if (typeof exports.pointlists_static_end === "function") {
+    const storage = new Uint8Array(exports.memory.buffer, 0, exports.pointlists_static_end()).slice();
+    instance.initial = {storage, stack: exports.stackSave()};
+    loaded.kept = instance;
+  }
+  return instance;
+}
+
+function setBack(instance) {
+  const {exports, initial} = instance;
+  if (!initial) return;
+  new Uint8Array(exports.memory.buffer, 0, initial.storage.length).set(initial.storage);
+  exports.stackRestore(initial.stack);
+}
+
+// An instance whose memory grew past this for a large run is let go after
+// it, so that the memory goes too; the next run makes a new one.
+const kKeptMemoryBytes = 64 << 20;
+
 function cString(process_, address) {
   const bytes = new Uint8Array(process_.memory.buffer);
   let end = address;
   while (bytes[end] !== 0) ++end;
-  return new TextDecoder().decode(bytes.subarray(address, end));
+  return kDecoder.decode(bytes.subarray(address, end));
 }
 
 export async function run(program, {files = {}, args = [], showMessageBox = null} = {}) {
   const {url, name} = programOf(program);
-  const {module, offsets} = await load(url);
+  const loaded = await load(url);
   const stdout = new ByteSink(), stderr = new ByteSink();
   let messageBox = null;
   const showBox = (caption, text) => {
@@ -516,11 +683,15 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
     return 1;
   };
   const process_ = new Process(files, [name, ...args.map(String)], stdout, stderr);
-  const instance = await WebAssembly.instantiate(module, importsFor(process_, offsets, showBox));
-  process_.memory = instance.exports.memory;
+  const instance = loaded.kept ?? await instanceFor(loaded);
+  const {exports} = instance;
+  setBack(instance);
+  instance.binding.process = process_;
+  instance.binding.showBox = showBox;
+  process_.memory = exports.memory;
   let exitStatus;
   try {
-    instance.exports._start();
+    exports._start();
     exitStatus = 0;
   } catch (error) {
     if (error instanceof ExitCall) {
@@ -532,8 +703,8 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
       // own way (a module with the windowed report says whether this run
       // reports in a box).
       exitStatus = trapNumber(error);
-      const text = reportText(exitStatus, trapLocation(error, offsets));
-      const windowed = instance.exports.pointlists_windowed_report?.() === 1;
+      const text = reportText(exitStatus, trapLocation(error, loaded.offsets));
+      const windowed = exports.pointlists_windowed_report?.() === 1;
       if (kWithoutReport.has(name)) {
         // pointplot has no report of its own: the status alone.
       } else if (!windowed) {
@@ -545,6 +716,9 @@ export async function run(program, {files = {}, args = [], showMessageBox = null
         stderr.putText(`Error: ${text}\n`);
       }
     }
+  } finally {
+    instance.binding.process = null;
+    if (loaded.kept === instance && exports.memory.buffer.byteLength > kKeptMemoryBytes) loaded.kept = null;
   }
   const result = {exitStatus, files: process_.directoryAfter(), stdout: stdout.take(),
                   stderr: stderr.take(), messageBox};
