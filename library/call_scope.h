@@ -51,7 +51,8 @@ class CallScope {
 #endif
 
 // Sets the thread's error detail (printf-style) and returns code.
-__attribute__((format(POINTLISTS_PRINTF_FORMAT, 2, 3))) int RefuseCall(int code, const char* format, ...);
+__attribute__((format(POINTLISTS_PRINTF_FORMAT, 2, 3))) int RefuseCall(int code, const char* format,
+                                                                       ...);
 
 // The thread's cancellation held off for the scope: a cancellation point
 // inside a call (a batch's join) would otherwise unwind through the
