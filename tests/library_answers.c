@@ -3,6 +3,8 @@
  * and the two printouts must agree (tests/windows/dll_answers_test.py). A
  * report's location digits name a place in one build's code, so they are
  * checked for form and printed as LLLLLLLL. */
+#include <errno.h>
+#include <fenv.h>
 #include <pointlists.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -99,6 +101,17 @@ static void Runs(void) {
   PrintRun("no program", 7, NULL, 0, NULL);
 }
 
+/* A run that stops leaves the caller's rounding and errno as they were. */
+static void HostStateKept(void) {
+  fesetround(FE_DOWNWARD);
+  errno = EDOM;
+  PrintRun("tarvel under downward rounding", POINTLISTS_TARVEL, NULL, 0, NULL);
+  const int kept = fegetround() == FE_DOWNWARD && errno == EDOM;
+  fesetround(FE_TONEAREST);
+  printf("caller's rounding and errno kept: %s\n", kept ? "yes" : "no");
+  if (!kept) ++failures;
+}
+
 static void TypedCalls(void) {
   const double x[] = {0.5, 3, 1.25, -2, 0, 3};
   const double y[] = {0.5, 0, 2.75, 1e-300, -1, 3};
@@ -174,6 +187,7 @@ static void Batches(void) {
 int main(void) {
   printf("version %s\n", pointlists_version());
   Runs();
+  HostStateKept();
   TypedCalls();
   Batches();
   return failures == 0 ? 0 : 1;

@@ -22,7 +22,7 @@ def linux_answers(reference, cc, source):
         subprocess.run([cc, "-std=c11", "-Wall", "-Wextra", "-Werror",
                         "-I", os.path.join(source, "library"),
                         os.path.join(source, "tests", "library_answers.c"),
-                        "-L", library, "-lpointlists", "-Wl,-rpath," + library, "-o", program],
+                        "-L", library, "-lpointlists", "-Wl,-rpath," + library, "-lm", "-o", program],
                        check=True)
         run = subprocess.run([program], capture_output=True, check=False)
     return run.returncode, run.stdout.decode()
