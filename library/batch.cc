@@ -1,8 +1,5 @@
 #include "library/batch.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -13,6 +10,7 @@
 #include "library/call_scope.h"
 #include "library/hosted_run.h"
 #include "library/pointlists.h"
+#include "library/thread_platform.h"
 #include "library/typed_calls.h"
 
 namespace {
@@ -91,12 +89,6 @@ void ForEachChunk(size_t listCount, unsigned threads, const Batch& batch,
   }
   TakeChunks(shared);
   for (std::thread& helper : helpers) helper.join();
-}
-
-unsigned AllowedCores() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
-  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 struct HullBatch {

@@ -2,10 +2,11 @@
 // on a thread, the detail of a refusal, and no cancellation inside.
 #pragma once
 
-#include <pthread.h>
-
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+
+#include "library/thread_platform.h"
 
 // Non-zero while a call of the library is under way on this thread.
 extern constinit thread_local volatile sig_atomic_t callUnderWay;
@@ -41,19 +42,28 @@ class CallScope {
   bool nested_;
 };
 
+// MinGW's C library checks as its own printf, which knows %zu; elsewhere
+// the C library's printf is the compiler's.
+#if defined(__MINGW_PRINTF_FORMAT)
+#define POINTLISTS_PRINTF_FORMAT __MINGW_PRINTF_FORMAT
+#else
+#define POINTLISTS_PRINTF_FORMAT printf
+#endif
+
 // Sets the thread's error detail (printf-style) and returns code.
-__attribute__((format(printf, 2, 3))) int RefuseCall(int code, const char* format, ...);
+__attribute__((format(POINTLISTS_PRINTF_FORMAT, 2, 3))) int RefuseCall(int code, const char* format,
+                                                                       ...);
 
 // The thread's cancellation held off for the scope: a cancellation point
 // inside a call (a batch's join) would otherwise unwind through the
 // noexcept entry and end the process.
 class NoCancellation {
  public:
-  NoCancellation() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &saved_); }
-  ~NoCancellation() { pthread_setcancelstate(saved_, nullptr); }
+  NoCancellation() : saved_(HoldOffCancellation()) {}
+  ~NoCancellation() { RestoreCancellation(saved_); }
   NoCancellation(const NoCancellation&) = delete;
   NoCancellation& operator=(const NoCancellation&) = delete;
 
  private:
-  int saved_ = PTHREAD_CANCEL_ENABLE;
+  int saved_;
 };

@@ -1,9 +1,10 @@
 #include "library/hosted_run.h"
 
-#include <setjmp.h>
-
 #include <type_traits>
 
+// The long jump of this platform (library/posix_run_end.h or
+// library/windows_run_end.h), chosen by the build.
+#include POINTLISTS_RUN_END_JUMP
 #include "convexity/convexity.h"
 #include "hull/hull.h"
 #include "textfiles/point_list.h"
@@ -36,23 +37,21 @@ class LibraryHost final : public RunHost {
   }
   // A long jump back to RunToEnd, where the process would exit: unwinding
   // an exception through the run's frames cost some 1.6 us a run, more
-  // than all the rest of the library around the program's own work. The
-  // signal mask is neither saved nor restored: that would be a system
-  // call, and a hosted run never changes the mask.
+  // than all the rest of the library around the program's own work.
   [[noreturn]] void EndRun(int32_t status) override {
     endStatus_ = status;
-    siglongjmp(end_, 1);
+    JumpToRunEnd(end_);
   }
 
   // The run's exit status, whether main returns or the run ends.
   int RunToEnd(MainBlock main, int argc, const char* const* argv) {
-    if (sigsetjmp(end_, 0) != 0) return endStatus_;
+    if (MARK_RUN_END(end_) != 0) return endStatus_;
     return main(argc, argv);
   }
 
  private:
   HostedRunOutput& output_;
-  sigjmp_buf end_;
+  RunEndMark end_;
   int32_t endStatus_ = 0;
 };
 

@@ -50,7 +50,11 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__)
+#if defined(_WIN32) && defined(POINTLISTS_BUILDING_DLL)
+#define POINTLISTS_EXPORT __declspec(dllexport)
+#elif defined(_WIN32)
+#define POINTLISTS_EXPORT __declspec(dllimport)
+#elif defined(__GNUC__)
 #define POINTLISTS_EXPORT __attribute__((visibility("default")))
 #else
 #define POINTLISTS_EXPORT

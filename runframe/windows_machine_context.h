@@ -27,10 +27,18 @@ inline uintptr_t ImageEnd() {
   return ImageStart() + imageSize;
 }
 
-#if defined(_WIN64)
-// The 64-bit image's base (0x140000000) does not fit the eight digits: a
-// location is the offset from it.
+#if defined(_WIN64) || defined(POINTLISTS_SHARED_LIBRARY)
+// The 64-bit image's base (0x140000000) does not fit the eight digits, and
+// the DLL is placed wherever the loader finds room: a location is the
+// offset from the image's base.
 inline uintptr_t LocationOrigin() { return ImageStart(); }
+#else
+// A location is the code address as loaded, as the legacy programs gave
+// it: the image sits at its base 0x00400000 (linked without relocation).
+inline uintptr_t LocationOrigin() { return 0; }
+#endif
+
+#if defined(_WIN64)
 inline uintptr_t InterruptedInstruction(const CONTEXT& context) { return context.Rip; }
 // Resumes the thread in function, on the stack below top, as if called
 // there: a return address's room below a 16-byte boundary.
@@ -39,9 +47,6 @@ inline void ContinueIn(CONTEXT& context, void (*function)(), char* top) {
   context.Rip = reinterpret_cast<uintptr_t>(function);
 }
 #else
-// A location is the code address as loaded, as the legacy programs gave
-// it: the image sits at its base 0x00400000 (linked without relocation).
-inline uintptr_t LocationOrigin() { return 0; }
 inline uintptr_t InterruptedInstruction(const CONTEXT& context) { return context.Eip; }
 inline void ContinueIn(CONTEXT& context, void (*function)(), char* top) {
   context.Esp = (reinterpret_cast<uintptr_t>(top) & ~uintptr_t{15}) - 4;

@@ -1,10 +1,11 @@
 """The download for Windows users: the zip CPack makes holds the three
-programs, the manual pages as HTML, the licence and README-windows.txt in
-one top folder, and each program runs under Wine from that folder, with
-nothing of the build beside it, unpacked into a new folder on the Wine
-prefix's drive C.
+programs, the library (pointlists.dll, libpointlists.dll.a, pointlists.h),
+the manual pages as HTML, the licence and README-windows.txt in one top
+folder, and each program runs under Wine from that folder, with nothing of
+the build beside it, unpacked into a new folder on the Wine prefix's drive
+C; so does the library's C consumer, on the zip's DLL alone.
 
-    zip_test.py WINE BUILD_DIR CPACK
+    zip_test.py WINE BUILD_DIR CPACK LIBRARY_CONSUMER
 """
 import glob
 import os
@@ -15,6 +16,7 @@ import tempfile
 import zipfile
 
 EXPECTED = {"pelvane2.exe", "tarvel.exe", "tarvelw.exe", "pelvane2.html", "tarvel.html",
+            "pointlists.dll", "libpointlists.dll.a", "pointlists.h", "pointlists.html",
             "LICENSE", "README-windows.txt"}
 RUNS = [  # program, input name, input, result name, result
     ("pelvane2.exe", "input1.txt", b"3\n0 0\n1 0\n1 1\n", "output1.txt", b"yes\r\n"),
@@ -25,7 +27,7 @@ RUNS = [  # program, input name, input, result name, result
 
 
 def main():
-    wine, build, cpack = sys.argv[1:4]
+    wine, build, cpack, consumer = sys.argv[1:5]
     out = tempfile.mkdtemp(prefix="pointlists-zip-")
     drive_c = os.path.join(os.environ["WINEPREFIX"], "drive_c")
     unpacked = tempfile.mkdtemp(prefix="pointlists-unpacked-", dir=drive_c)
@@ -53,9 +55,17 @@ def main():
             if run.returncode != 0 or run.stdout or got != result:
                 print(f"{program}: status {run.returncode}, output {run.stdout!r}, result {got!r}")
                 return 1
+        shutil.copy(consumer, folder)
+        answers = subprocess.run([wine, os.path.basename(consumer)], cwd=folder, env=env,
+                                 capture_output=True)
+        if answers.returncode != 0 or not answers.stdout.startswith(b"version "):
+            print(f"the library's consumer on the zip's DLL: status {answers.returncode},",
+                  f"output {answers.stdout[:200]!r}")
+            return 1
         version = subprocess.run([wine, "tarvel.exe", "--version"], cwd=folder, env=env,
                                  capture_output=True)
-        print(f"{name}.zip: {len(listed)} files; each program ran from its folder;",
+        print(f"{name}.zip: {len(listed)} files; each program and the DLL's consumer ran from its",
+              "folder;",
               version.stdout.decode().strip())
         return 0
     finally:
