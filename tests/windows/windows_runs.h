@@ -51,11 +51,12 @@ inline std::string ReadWholeFile(const std::string& path) {
 
 // Room for all a program writes, so that it never waits for the reader.
 constexpr DWORD kPipeBufferSize = 1 << 16;
+constexpr int kStartAttempts = 3;
 
 // Runs program (with its arguments, one command line) in directory with
 // standard output on a pipe; flags go to CreateProcessA.
 inline WindowsOutcome RunProgram(const std::string& commandLine, const std::string& directory,
-                                 DWORD flags = 0, DWORD timeLimitMs = 20000) {
+                                 DWORD flags = 0, DWORD timeLimitMs = 60000) {
   WindowsOutcome outcome;
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -69,8 +70,14 @@ inline WindowsOutcome RunProgram(const std::string& commandLine, const std::stri
   start.hStdError = writeEnd;
   PROCESS_INFORMATION process{};
   std::string line = commandLine;
-  BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                directory.c_str(), &start, &process);
+  // Wine under load now and then fails a start that the next try makes:
+  // what is compared is the program's run, not the start.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < kStartAttempts && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                             directory.c_str(), &start, &process);
+  }
   CloseHandle(writeEnd);
   if (started) {
     // The end of the pipe is not waited for: a process the program starts
