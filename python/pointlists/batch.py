@@ -825,6 +825,11 @@ def workers_see_files(client: Any, directories: Sequence[Path]) -> bool:
 def is_remote(address: str) -> bool:
     """False for a scheduler on this machine: its workers are meant to see its files."""
     host = urlsplit(address if "://" in address else f"tcp://{address}").hostname or ""
+    # These name this machine whether or not a resolver knows them (a new
+    # root file system may have no /etc/hosts).
+    name = host.lower().rstrip(".")
+    if name == "localhost" or name.endswith(".localhost") or name == socket.gethostname().lower():
+        return False
     try:
         addresses = {info[4][0] for info in socket.getaddrinfo(host, None)}
     except OSError:
