@@ -329,6 +329,17 @@ def test_a_signal_in_process(tmp_path, processes, workers, by):
                    130 if by == "SIGINT" else 143)
 
 
+def assert_each_stop_once_and_results_native(root, names, kinds, lines, summary):
+    """After a worker was killed: every stop once, the rerun chunk's included; every result as natively."""
+    expected = sorted(f"{name}: ".encode() for index, name in enumerate(names)
+                      if kinds[index % len(KINDS)] is None)
+    assert sorted(line[:line.index(b": ") + 2] for line in lines) == expected
+    assert summary.startswith(f"{len(names)} directories, {len(expected)} stopped".encode())
+    for index, name in enumerate(names):
+        result = root / name / "output2.txt"
+        assert (result.read_bytes() if result.exists() else None) == kinds[index % len(KINDS)]
+
+
 def test_a_killed_worker_process_costs_no_run_in_process(tmp_path, processes):
     root = tmp_path / "tree"
     names = long_tree(root, 12000)
@@ -344,13 +355,7 @@ def test_a_killed_worker_process_costs_no_run_in_process(tmp_path, processes):
         assert lines.pop(0) == (b"pointlists-batch: a worker process died:"
                                 b" its directories run again in the command")
     assert process.returncode == 1, err
-    expected = sorted(f"{name}: ".encode() for index, name in enumerate(names)
-                      if kinds[index % len(KINDS)] is None)
-    assert sorted(line[:line.index(b": ") + 2] for line in lines) == expected
-    assert summary.startswith(f"{len(names)} directories, {len(expected)} stopped".encode())
-    for index, name in enumerate(names):
-        result = root / name / "output2.txt"
-        assert (result.read_bytes() if result.exists() else None) == kinds[index % len(KINDS)]
+    assert_each_stop_once_and_results_native(root, names, kinds, lines, summary)
 
 
 # ---- On a cluster --------------------------------------------------------
@@ -428,14 +433,7 @@ def test_a_killed_worker_costs_no_run(tmp_path, processes, workers):
     kinds = native_kinds(tmp_path)
     assert process.returncode == 1, err
     *lines, summary = err.splitlines()
-    expected = sorted(f"{name}: ".encode() for index, name in enumerate(names)
-                      if kinds[index % len(KINDS)] is None)
-    # Every stop once, the rerun chunk's included; every result as natively.
-    assert sorted(line[:line.index(b": ") + 2] for line in lines) == expected
-    assert summary.startswith(f"{len(names)} directories, {len(expected)} stopped".encode())
-    for index, name in enumerate(names):
-        result = root / name / "output2.txt"
-        assert (result.read_bytes() if result.exists() else None) == kinds[index % len(KINDS)]
+    assert_each_stop_once_and_results_native(root, names, kinds, lines, summary)
 
 
 def other_namespace(tree: Path, copy: Path | None) -> list:
